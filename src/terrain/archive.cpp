@@ -1,0 +1,189 @@
+#include "terrain/archive.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "terrain/archive_format.hpp"
+#include "terrain/utf8.hpp"
+
+namespace vh {
+namespace fmt = archive_format;
+namespace {
+
+LoadError os_error(int err) { return {LoadErrorKind::Os, std::strerror(err)}; }
+
+std::uint32_t le32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+
+ArchiveEntry decode_entry(const std::uint8_t* record) {
+    char name[fmt::kNameSize];
+    std::size_t len = 0;
+    while (len < fmt::kNameSize) {
+        name[len] = static_cast<char>(record[len] ^ fmt::name_mask_byte(len));
+        if (name[len] == '\0') break;
+        ++len;
+    }
+    ArchiveEntry e;
+    std::string_view decoded(name, len);
+    if (is_valid_utf8(decoded)) e.name.assign(decoded);
+    e.data_start = std::uint64_t{le32(record + 12)} + fmt::kDataSkip;
+    e.length = le32(record + 16);
+    return e;
+}
+
+bool is_mission_name(std::string_view name) {
+    const auto dot = name.rfind('.');
+    return dot != std::string_view::npos && equal_ascii_nocase(name.substr(dot + 1), "mis");
+}
+
+void close_fd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+bool equal_ascii_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+}
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
+LoadResult<ResourceArchive> ResourceArchive::open(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(os_error(errno));
+    // From here on the archive owns the descriptor and closes it on every path.
+    ResourceArchive archive(fd, 0, 0);
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::unexpected(os_error(errno));
+    archive.file_size_ = static_cast<std::uint64_t>(st.st_size);
+
+    std::uint8_t header[fmt::kHeaderSize];
+    if (auto r = archive.read_exact(header, sizeof header); !r) return std::unexpected(r.error());
+    if (!std::equal(fmt::kMagic.begin(), fmt::kMagic.end(), header))
+        return std::unexpected(LoadError::invalid("expected a RESOURCE2xxx archive"));
+    const std::uint32_t records = le32(header + 12);
+    if (records == 0) return std::unexpected(LoadError::invalid("invalid archive entry count"));
+    archive.directory_end_ = fmt::kHeaderSize + fmt::kRecordSize * std::uint64_t{records - 1};
+    if (archive.directory_end_ > archive.file_size_)
+        return std::unexpected(LoadError::invalid("archive directory extends beyond the file"));
+    return archive;
+}
+
+ResourceArchive::ResourceArchive(ResourceArchive&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      file_size_(other.file_size_),
+      directory_end_(other.directory_end_) {}
+
+ResourceArchive& ResourceArchive::operator=(ResourceArchive&& other) noexcept {
+    if (this != &other) {
+        close_fd(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        file_size_ = other.file_size_;
+        directory_end_ = other.directory_end_;
+    }
+    return *this;
+}
+
+ResourceArchive::~ResourceArchive() { close_fd(fd_); }
+
+LoadResult<void> ResourceArchive::seek(std::uint64_t offset) {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return std::unexpected(os_error(errno));
+    return {};
+}
+
+LoadResult<void> ResourceArchive::read_exact(std::uint8_t* out, std::size_t n) {
+    while (n > 0) {
+        const ssize_t got = ::read(fd_, out, n);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(os_error(errno));
+        }
+        if (got == 0)
+            return std::unexpected(LoadError{LoadErrorKind::UnexpectedEof, "failed to fill whole buffer"});
+        out += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return {};
+}
+
+template <class Visit>
+LoadResult<void> ResourceArchive::walk(Visit&& visit) {
+    if (auto r = seek(fmt::kHeaderSize); !r) return r;
+    const std::uint64_t count = (directory_end_ - fmt::kHeaderSize) / fmt::kRecordSize;
+    std::uint8_t record[fmt::kRecordSize];
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (auto r = read_exact(record, sizeof record); !r) return r;
+        if (visit(decode_entry(record))) break;
+    }
+    return {};
+}
+
+LoadResult<std::vector<std::uint8_t>> ResourceArchive::read_entry(std::string_view name) {
+    std::optional<ArchiveEntry> found;
+    auto scanned = walk([&](ArchiveEntry&& e) {
+        if (!equal_ascii_nocase(e.name, name)) return false;
+        found = std::move(e);
+        return true;
+    });
+    if (!scanned) return std::unexpected(scanned.error());
+    if (!found) return std::unexpected(LoadError::invalid(utf8_lossy(name) + " is missing from the archive"));
+
+    const ArchiveEntry& e = *found;
+    if (e.data_start < directory_end_ || e.length > fmt::kMaxEntryLength ||
+        e.data_start + e.length > file_size_)
+        return std::unexpected(LoadError::invalid("invalid archive entry range"));
+
+    if (auto r = seek(e.data_start); !r) return std::unexpected(r.error());
+    std::vector<std::uint8_t> bytes(e.length);
+    if (auto r = read_exact(bytes.data(), bytes.size()); !r) return std::unexpected(r.error());
+    return bytes;
+}
+
+LoadResult<std::vector<std::string>> ResourceArchive::mission_names() {
+    std::vector<std::string> names;
+    auto scanned = walk([&](ArchiveEntry&& e) {
+        if (is_mission_name(e.name)) names.push_back(ascii_lower(e.name));
+        return false;
+    });
+    if (!scanned) return std::unexpected(scanned.error());
+    std::sort(names.begin(), names.end());
+    if (std::adjacent_find(names.begin(), names.end()) != names.end())
+        return std::unexpected(LoadError::invalid("duplicate mission names in the archive"));
+    return names;
+}
+
+LoadResult<std::vector<ArchiveEntry>> ResourceArchive::entries() {
+    std::vector<ArchiveEntry> all;
+    auto scanned = walk([&](ArchiveEntry&& e) {
+        all.push_back(std::move(e));
+        return false;
+    });
+    if (!scanned) return std::unexpected(scanned.error());
+    return all;
+}
+
+}  // namespace vh

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terrain/load_error.hpp"
+
+namespace vh {
+
+// One decoded directory entry.
+struct ArchiveEntry {
+    std::string name;          // at most 12 bytes; empty when not valid UTF-8
+    std::uint64_t data_start;  // stored offset + 20
+    std::uint32_t length;
+};
+
+// An open RESOURCE.RES. It keeps no copy of the directory: every lookup
+// re-reads it from the file, 20 bytes at a time. Owns the file and closes it
+// when it goes away.
+class ResourceArchive {
+public:
+    static LoadResult<ResourceArchive> open(const std::string& path);
+
+    ResourceArchive(ResourceArchive&& other) noexcept;
+    ResourceArchive& operator=(ResourceArchive&& other) noexcept;
+    ResourceArchive(const ResourceArchive&) = delete;
+    ResourceArchive& operator=(const ResourceArchive&) = delete;
+    ~ResourceArchive();
+
+    // The bytes of the first entry whose name equals `name` under ASCII case
+    // folding. `name` is a byte string.
+    LoadResult<std::vector<std::uint8_t>> read_entry(std::string_view name);
+
+    // Names of the .mis entries, lowercased and sorted; fails on duplicates.
+    LoadResult<std::vector<std::string>> mission_names();
+
+    // Every directory entry in file order (for tools that list an archive).
+    LoadResult<std::vector<ArchiveEntry>> entries();
+
+    std::uint64_t file_size() const { return file_size_; }
+    std::uint64_t directory_end() const { return directory_end_; }
+
+private:
+    ResourceArchive(int fd, std::uint64_t file_size, std::uint64_t directory_end)
+        : fd_(fd), file_size_(file_size), directory_end_(directory_end) {}
+
+    LoadResult<void> seek(std::uint64_t offset);
+    LoadResult<void> read_exact(std::uint8_t* out, std::size_t n);
+    // Walks the directory in file order; `visit` returns true to stop.
+    template <class Visit>
+    LoadResult<void> walk(Visit&& visit);
+
+    int fd_ = -1;
+    std::uint64_t file_size_ = 0;
+    std::uint64_t directory_end_ = 0;
+};
+
+// True when `name` equals `other` byte for byte after folding ASCII A-Z.
+bool equal_ascii_nocase(std::string_view a, std::string_view b);
+
+// Lowers ASCII A-Z; every other byte is unchanged.
+std::string ascii_lower(std::string_view s);
+
+}  // namespace vh

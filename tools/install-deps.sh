@@ -1,0 +1,30 @@
+#!/bin/sh
+# Installs the Debian packages the project needs to build, test and run,
+# when any of them is missing. As root it runs apt-get itself; otherwise it
+# prints the command to run and fails.
+set -eu
+
+packages="
+cmake ninja-build g++ make pkg-config
+libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libgif-dev
+netpbm xvfb xdotool x11-apps
+clang libclang-rt-14-dev
+"
+
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages:$missing" >&2
+  echo "Install them with: sudo apt-get install -y$missing" >&2
+  exit 1
+fi
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends $missing
