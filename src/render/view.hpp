@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+
+#include "aircraft/model.hpp"
+#include "main/flight.hpp"
+#include "terrain/framebuffer.hpp"
+#include "terrain/terrain.hpp"
+
+namespace vh {
+
+// What the chase view adds to a frame; the cockpit view passes none.
+struct ChaseRequest {
+    const AircraftModel& model;
+    CameraOrbit orbit;
+    float rotor_phase = 0;
+};
+
+// Draws the 3D view: sky, fogged terrain, the helicopter in the chase view,
+// and the objective marker. Overwrites every pixel.
+void render_view(Framebuffer& framebuffer, const Terrain& terrain, const FlightState& flight,
+                 const std::optional<ChaseRequest>& chase);
+
+}  // namespace vh

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "terrain/result.hpp"
+#include "training/trigger.hpp"
+
+namespace vh {
+
+struct RoutePoint {
+    float dx = 0;  // offset from the start position along x
+    float dz = 0;  // and along z
+    bool operator==(const RoutePoint&) const = default;
+};
+
+// A navigation training: waypoints as offsets from the start, and rules
+// that confirm them in order and, optionally, a landing beside the last.
+struct TrainingRoute {
+    std::vector<RoutePoint> points;  // 1 to 32
+    TriggerScript rules;
+    bool has_landing = false;
+};
+
+// Parses a whole route file. Errors name the line where they can.
+TextResult<TrainingRoute> parse_training_route(std::span<const std::uint8_t> bytes);
+
+}  // namespace vh

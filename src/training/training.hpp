@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "main/flight.hpp"
+#include "terrain/result.hpp"
+#include "training/route.hpp"
+#include "training/trigger.hpp"
+
+namespace vh {
+
+struct WorldPoint {
+    float x = 0;
+    float z = 0;
+    bool operator==(const WorldPoint&) const = default;
+};
+
+// A running navigation training. Refers to the route's rules, so the route
+// must outlive it; a restart creates a new state.
+class TrainingState {
+public:
+    // Fixes the waypoints at the flight's position and puts the marker on
+    // the first one. The route must have at least one point.
+    TrainingState(const TrainingRoute& route, FlightState& flight);
+
+    // Runs the route's rules once against the flight.
+    Status tick(FlightState& flight);
+
+    const std::vector<WorldPoint>& positions() const { return positions_; }
+    std::uint64_t current() const { return current_; }
+    bool has_landing() const { return has_landing_; }
+    // Objectives in all: the waypoints, plus one for the landing.
+    std::uint64_t objective_total() const { return positions_.size() + (has_landing_ ? 1 : 0); }
+    // Only the landing remains.
+    bool landing_leg() const { return has_landing_ && current_ == positions_.size(); }
+
+private:
+    friend class TrainingHandler;
+    TriggerEngine engine_;
+    std::vector<WorldPoint> positions_;
+    std::uint64_t current_ = 0;
+    bool has_landing_ = false;
+};
+
+}  // namespace vh
