@@ -1,6 +1,8 @@
 #include "training/trigger.hpp"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -140,6 +142,7 @@ TextResult<TriggerOpcode> parse_opcode(Text content, std::uint64_t line) {
 
     if (comma == Text::npos) return op;
     Text rest = content.substr(comma + 1);
+    op.arguments.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ',')) + 1);
     while (true) {
         const std::size_t next = rest.find(',');
         const Text argument = trim(rest.substr(0, next));
@@ -175,7 +178,13 @@ TextResult<TriggerScript> parse_trigger_data(std::span<const std::uint8_t> bytes
     enum class Expect { RuleOrEnd, Condition, ConnectorOrThen, Action, EndMarker };
     Expect expect = Expect::RuleOrEnd;
     TriggerScript script;
-    TriggerRule rule;
+    // A rule takes at least 11 bytes ("if\na\nthen\nb"), so this never
+    // grows: large blocks parse without copying the rules around, and the
+    // capacity left unused is address space that is never touched.
+    script.rules.reserve(bytes.size() / 12 + 1);
+    // The rule being read gathers its conditions here and takes them over,
+    // sized exactly, when its action is read.
+    std::vector<TriggerCondition> conditions;
     TriggerConnector pending = TriggerConnector::And;
     std::uint64_t skip_line = 0;  // line of the "<"
 
@@ -191,7 +200,7 @@ TextResult<TriggerScript> parse_trigger_data(std::span<const std::uint8_t> bytes
         switch (expect) {
         case Expect::RuleOrEnd:
             if (folds_to(content, "if")) {
-                rule = TriggerRule{};
+                conditions.clear();
                 pending = TriggerConnector::And;
                 expect = Expect::Condition;
             } else if (content == "<") {
@@ -204,7 +213,7 @@ TextResult<TriggerScript> parse_trigger_data(std::span<const std::uint8_t> bytes
         case Expect::Condition: {
             auto op = parse_opcode(content, n);
             if (!op) return std::unexpected(std::move(op.error()));
-            rule.conditions.push_back({pending, std::move(*op)});
+            conditions.push_back({pending, std::move(*op)});
             expect = Expect::ConnectorOrThen;
             break;
         }
@@ -226,8 +235,10 @@ TextResult<TriggerScript> parse_trigger_data(std::span<const std::uint8_t> bytes
         case Expect::Action: {
             auto op = parse_opcode(content, n);
             if (!op) return std::unexpected(std::move(op.error()));
+            TriggerRule& rule = script.rules.emplace_back();
+            rule.conditions.reserve(conditions.size());
+            std::move(conditions.begin(), conditions.end(), std::back_inserter(rule.conditions));
             rule.action = std::move(*op);
-            script.rules.push_back(std::move(rule));
             expect = Expect::RuleOrEnd;
             break;
         }
