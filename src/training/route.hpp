@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,5 +28,9 @@ struct TrainingRoute {
 
 // Parses a whole route file. Errors name the line where they can.
 TextResult<TrainingRoute> parse_training_route(std::span<const std::uint8_t> bytes);
+
+// A waypoint number as the rules write it: decimal digits after at most one
+// leading '+', within 64 bits ("01" and "+1" read as 1).
+std::optional<std::uint64_t> read_whole_number(std::string_view text);
 
 }  // namespace vh
