@@ -10,6 +10,14 @@
 
 namespace vh {
 
+// Model units per raw 3DO1 coordinate (the float nearest 0.000004).
+inline constexpr float kModelUnit = 0.000004f;
+
+// Converts a raw point, lateral A, longitudinal B, vertical C, to model
+// units (x, y, z): x = A * -k, y = C * k, z = B * -k. Vertices and the
+// body's attachment points are converted alike.
+std::array<float, 3> model_point(std::int32_t a, std::int32_t b, std::int32_t c);
+
 // Appends one 3DO1 entry's materials and triangles to `model`, reading its
 // textures from `archive`. Every triangle gets `offset` and `spin`.
 LoadResult<void> load_model(AircraftModel& model, ResourceArchive& archive, std::span<const std::uint8_t> bytes,
