@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "terrain/utf8.hpp"
+#include "training/line_reader.hpp"
 
 namespace vh {
 namespace {
@@ -45,21 +46,11 @@ std::string_view trim(std::string_view s) {
     return s.substr(begin, end - begin);
 }
 
-// The begin-marker test of the rule parser, on the line's bytes, so that the
-// points section ends exactly where the rules start.
-bool is_begin_marker(std::string_view line) {
-    auto is_space = [](unsigned char b) { return (b >= 0x09 && b <= 0x0D) || b == 0x20 || b == 0x85 || b == 0xA0; };
-    std::size_t i = 0;
-    while (i < line.size() && is_space(static_cast<unsigned char>(line[i]))) ++i;
-    if (i == line.size() || line[i] != ';') return false;
-    constexpr std::string_view kNeedle = "trigger data begins";
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t at = i; at + kNeedle.size() <= line.size(); ++at) {
-        std::size_t k = 0;
-        while (k < kNeedle.size() && fold(line[at + k]) == kNeedle[k]) ++k;
-        if (k == kNeedle.size()) return true;
-    }
-    return false;
+// The shortest decimal form that reads back as `v` ("12" for 12.0).
+std::string shortest(float v) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, r.ptr);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -147,17 +138,12 @@ TextResult<TrainingRoute> parse_training_route(std::span<const std::uint8_t> byt
     }
 
     TrainingRoute route;
-    std::size_t pos = 0;
-    std::uint64_t line_number = 0;
-    while (pos < text.size()) {
-        // Lines end at LF; a CR right before the LF goes with it.
-        const std::size_t lf = text.find('\n', pos);
-        std::string_view line = text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
-        pos = lf == std::string_view::npos ? text.size() : lf + 1;
-        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        ++line_number;
+    LineReader lines(text);
+    std::string_view line;
+    while (lines.next(line)) {
+        const std::uint64_t line_number = lines.number();
 
-        if (is_begin_marker(line)) break;
+        if (is_trigger_begin_marker(line)) break;
         const std::string_view content = trim(line.substr(0, line.find(';')));
         if (content.empty()) continue;
         if (route.points.size() == kMaxPoints)
@@ -179,7 +165,8 @@ TextResult<TrainingRoute> parse_training_route(std::span<const std::uint8_t> byt
         const RoutePoint point{offset[0], offset[1]};
 
         if (std::hypot(point.dx, point.dz) <= kStartClearance)
-            return std::unexpected(at_line(line_number, "point must be more than 12 units from the start"));
+            return std::unexpected(
+                at_line(line_number, "point must be more than " + shortest(kStartClearance) + " units from the start"));
         for (std::size_t j = 0; j < route.points.size(); ++j) {
             const RoutePoint& earlier = route.points[j];
             if (std::hypot(point.dx - earlier.dx, point.dz - earlier.dz) <= kPointSpacing)

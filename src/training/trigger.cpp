@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "training/line_reader.hpp"
+
 namespace vh {
 namespace {
 
@@ -83,35 +85,6 @@ Text content_of(Text line) {
     return trim(line);
 }
 
-// Splits the text into lines at LF, dropping a CR right before the LF. A
-// final LF does not start another line.
-class LineReader {
-public:
-    explicit LineReader(Text text) : rest_(text) {}
-
-    bool next(Text& line) {
-        if (rest_.empty()) return false;
-        const void* lf = std::memchr(rest_.data(), '\n', rest_.size());
-        if (!lf) {
-            line = rest_;
-            rest_ = {};
-        } else {
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - rest_.data());
-            line = rest_.substr(0, at > 0 && rest_[at - 1] == '\r' ? at - 1 : at);
-            rest_.remove_prefix(at + 1);
-        }
-        ++number_;
-        return true;
-    }
-
-    // 1-based number of the line last returned.
-    std::uint64_t number() const { return number_; }
-
-private:
-    Text rest_;
-    std::uint64_t number_ = 0;
-};
-
 std::string at_line(std::uint64_t line, Text message) {
     std::string s = "line ";
     s += std::to_string(line);
@@ -165,6 +138,8 @@ std::string handler_failure(const TriggerOpcode& op, Text message) {
 
 }  // namespace
 
+bool is_trigger_begin_marker(std::string_view line) { return is_marker(line, kBeginPhrase); }
+
 TextResult<TriggerScript> parse_trigger_data(std::span<const std::uint8_t> bytes) {
     LineReader lines(Text(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     Text line;
@@ -172,7 +147,7 @@ TextResult<TriggerScript> parse_trigger_data(std::span<const std::uint8_t> bytes
     // Everything before the begin marker is ignored.
     while (true) {
         if (!lines.next(line)) return std::unexpected("missing trigger data begin marker");
-        if (is_marker(line, kBeginPhrase)) break;
+        if (is_trigger_begin_marker(line)) break;
     }
 
     enum class Expect { RuleOrEnd, Condition, ConnectorOrThen, Action, EndMarker };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terrain/result.hpp"
@@ -52,6 +53,11 @@ public:
     virtual TextResult<bool> condition(const TriggerOpcode& opcode) = 0;
     virtual Status action(const TriggerOpcode& opcode) = 0;
 };
+
+// Whether a line (one byte per character) opens the trigger-data block: a
+// ";" after leading whitespace and "trigger data begins" anywhere, under
+// ASCII case folding.
+bool is_trigger_begin_marker(std::string_view line);
 
 // Parses the trigger-data block of a mission or route file.
 TextResult<TriggerScript> parse_trigger_data(std::span<const std::uint8_t> bytes);
