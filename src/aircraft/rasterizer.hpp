@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "aircraft/model.hpp"
 #include "terrain/framebuffer.hpp"
 
@@ -10,5 +12,18 @@ namespace vh {
 // own depth buffer over the model's screen rectangle.
 void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float horizon, float focal, float view_yaw,
                    float eye_height, float distance, float rotor_phase);
+
+// Where draw_aircraft puts one vertex: screen column and row, and its depth
+// in front of the camera.
+struct ScreenVertex {
+    float sx, sy, depth;
+};
+
+// The projection of `vertex` of `triangle` (its rotor turn and attachment
+// offset included) into a framebuffer `width` pixels wide, with the
+// arguments of draw_aircraft.
+ScreenVertex project_vertex(const ModelTriangle& triangle, const ModelVertex& vertex, std::uint32_t width,
+                            float horizon, float focal, float view_yaw, float eye_height, float distance,
+                            float rotor_phase);
 
 }  // namespace vh
