@@ -174,6 +174,32 @@ TEST(Lzp1DecodeTest, StopsReadingOnceThePixelsAndTheLongestTrailerAreOut) {
     EXPECT_EQ(error_of(decode_lzp1(file)), "truncated LZP1 stream");
 }
 
+TEST(Lzp1DecodeTest, KeepsAFullDictionaryUntilAClear) {
+    // 7935 literals fill entries 258 to 8191 with the pairs they form.
+    Lzp1CodeWriter w;
+    Bytes expected;
+    for (std::uint32_t i = 0; i < 7935; ++i) {
+        w.put_code(i % 251);
+        expected.push_back(static_cast<std::uint8_t>(i % 251));
+    }
+    ASSERT_EQ(w.next_free(), 8192u);
+    ASSERT_EQ(w.width(), 13u);
+    // A full dictionary takes no new entries and keeps its old ones.
+    for (std::uint32_t code : {5u, 300u, 8191u}) w.put_code(code);
+    expected.insert(expected.end(), {5, 42, 43, 7933 % 251, 7934 % 251});
+    // A clear starts over at 9 bits.
+    w.put_clear();
+    w.put_code(9);
+    w.put_code(258);
+    expected.insert(expected.end(), {9, 9, 9});
+    w.put_end();
+    Bytes file = lzp1_header(static_cast<std::uint32_t>(expected.size()), 1, {});
+    file.insert(file.end(), w.bytes().begin(), w.bytes().end());
+    const auto image = decode_lzp1(file);
+    ASSERT_TRUE(image) << image.error().message;
+    EXPECT_EQ(image->pixels, expected);
+}
+
 TEST(Lzp1DecodeTest, UnpacksPaletteBytesAsRedGreenBlue) {
     Bytes file = file_with_codes(1, 1, {0, kEnd});
     file[12 + 3 * 5 + 0] = 18;
