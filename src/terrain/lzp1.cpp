@@ -1,5 +1,6 @@
 #include "terrain/lzp1.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -47,6 +48,39 @@ const std::uint8_t* find_trailer_palette(std::span<const std::uint8_t> trailer) 
 
 LoadError invalid(const char* message) { return LoadError::invalid(message); }
 
+std::uint64_t load_le64(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= std::uint64_t{p[i]} << (8 * i);
+    return v;
+}
+
+// Copies 16 bytes through a register, so source and destination may overlap.
+void copy16(std::uint8_t* dst, const std::uint8_t* src) {
+    std::uint8_t chunk[16];
+    std::memcpy(chunk, src, 16);
+    std::memcpy(dst, chunk, 16);
+}
+
+// Copies `length` bytes that end at or before `dst` (src + length <= dst),
+// 16 at a time: up to 15 bytes past dst + length are overwritten with
+// whatever follows the source, so the caller guarantees that room. A chunk
+// may read bytes this copy has written, but only beyond the `length` wanted.
+void copy_ahead(std::uint8_t* dst, const std::uint8_t* src, std::size_t length) {
+    for (std::size_t i = 0; i < length; i += 16) copy16(dst + i, src + i);
+}
+
+// The LZW dictionary, kept as the place in the output where each code's
+// string was produced and its length. A new code is always its previous
+// code's string plus the next string's first byte, and those bytes lie side
+// by side in the output, so every string is copied from an earlier spot of
+// the output instead of being walked backwards along a prefix chain. The
+// output never moves and is never rewritten below the write position, so
+// those bytes stay valid.
+struct Entry {
+    std::uint32_t start;
+    std::uint32_t length;
+};
+
 }  // namespace
 
 LoadResult<IndexedImage> decode_lzp1(std::span<const std::uint8_t> bytes) {
@@ -59,79 +93,94 @@ LoadResult<IndexedImage> decode_lzp1(std::span<const std::uint8_t> bytes) {
 
     const std::size_t limit = n + kTrailerLimit;
     std::vector<std::uint8_t> out(limit);
-    std::size_t produced = 0;
+    std::uint8_t* const base = out.data();
+    std::size_t pos = 0;
 
-    struct Entry {
-        std::uint16_t prefix;
-        std::uint8_t suffix;
-    };
+    // Only codes below the next free code are ever looked up, and all of
+    // those were assigned since the last clear: each entry is its previous
+    // code plus one byte, and the previous code is always a literal or a
+    // smaller code, never a clear or end code. So every string is sound by
+    // construction: a prefix chain that loops or ends in a clear or end code
+    // cannot arise, whatever the input.
     std::array<Entry, kDictionarySize> dictionary{};
-    std::array<std::uint8_t, kDictionarySize> scratch;  // a string is never longer
 
     const std::uint8_t* in = bytes.data() + kHeaderSize;
     const std::uint8_t* const in_end = bytes.data() + bytes.size();
-    std::uint32_t bit_buffer = 0;
+    std::uint64_t bit_buffer = 0;
     std::uint32_t bit_count = 0;
     std::uint32_t code_width = 9;
     std::uint32_t next_free = kFirstFreeCode;
-    std::uint32_t previous = 0;
     bool has_previous = false;
-    std::uint8_t previous_first = 0;
+    Entry previous{};  // where the previous code's string was just produced
 
-    while (produced < limit) {
-        while (bit_count < code_width) {
-            if (in == in_end) return std::unexpected(invalid("truncated LZP1 stream"));
-            bit_buffer |= std::uint32_t{*in++} << bit_count;
-            bit_count += 8;
+    while (pos < limit) {
+        if (bit_count < code_width) {
+            if (in_end - in >= 8) {
+                // Take as many whole bytes as fit; the bits of a partly taken
+                // byte above bit_count are its own, so taking it again later
+                // ORs in the same bits.
+                bit_buffer |= load_le64(in) << bit_count;
+                in += (63 - bit_count) >> 3;
+                bit_count |= 56;
+            } else {
+                do {
+                    if (in == in_end) return std::unexpected(invalid("truncated LZP1 stream"));
+                    bit_buffer |= std::uint64_t{*in++} << bit_count;
+                    bit_count += 8;
+                } while (bit_count < code_width);
+            }
         }
-        const std::uint32_t code = bit_buffer & ((1u << code_width) - 1);
+        const auto code = static_cast<std::uint32_t>(bit_buffer & ((1u << code_width) - 1));
         bit_buffer >>= code_width;
         bit_count -= code_width;
 
-        if (code == kClearCode) {
+        const std::size_t room = limit - pos;
+        std::size_t length;
+        if (code < kClearCode) {
+            base[pos] = static_cast<std::uint8_t>(code);
+            length = 1;
+        } else if (code > kEndCode && code < next_free) {
+            const Entry e = dictionary[code];
+            length = e.length;
+            if (length + 15 <= room)
+                copy_ahead(base + pos, base + e.start, length);
+            else
+                std::memcpy(base + pos, base + e.start, std::min(length, room));
+        } else if (code == next_free) {
+            if (!has_previous)
+                return std::unexpected(invalid("LZP1 code refers to an empty dictionary"));
+            // The previous string followed by its own first byte.
+            length = previous.length + 1;
+            if (length + 15 <= room) {
+                copy_ahead(base + pos, base + previous.start, previous.length);
+            } else {
+                std::memcpy(base + pos, base + previous.start, std::min<std::size_t>(previous.length, room));
+            }
+            if (previous.length < room) base[pos + previous.length] = base[previous.start];
+        } else if (code == kClearCode) {
             code_width = 9;
             next_free = kFirstFreeCode;
             has_previous = false;
             continue;
-        }
-        if (code == kEndCode) break;
-
-        // The string is built backwards in the scratch buffer: its last byte
-        // first, its first byte ends the walk.
-        std::size_t length = 0;
-        std::uint32_t walk = code;
-        if (code == next_free) {
-            if (!has_previous)
-                return std::unexpected(invalid("LZP1 code refers to an empty dictionary"));
-            scratch[length++] = previous_first;
-            walk = previous;
-        } else if (code > next_free) {
+        } else if (code == kEndCode) {
+            break;
+        } else {
             return std::unexpected(invalid("LZP1 code exceeds the dictionary"));
         }
-        while (walk > kEndCode) {
-            const Entry& e = dictionary[walk];
-            if (e.prefix >= walk) return std::unexpected(invalid("invalid LZP1 dictionary chain"));
-            scratch[length++] = e.suffix;
-            walk = e.prefix;
-        }
-        if (walk >= kClearCode) return std::unexpected(invalid("invalid LZP1 literal"));
-        const auto first = static_cast<std::uint8_t>(walk);
-
-        out[produced++] = first;
-        while (length > 0 && produced < limit) out[produced++] = scratch[--length];
 
         if (has_previous && next_free < kDictionarySize) {
-            dictionary[next_free] = {static_cast<std::uint16_t>(previous), first};
+            dictionary[next_free] = {previous.start, previous.length + 1};
+            // Codes widen once the next free code no longer fits (no early change).
             if (next_free + 1 == (1u << code_width) && code_width < kMaxCodeWidth) ++code_width;
             ++next_free;
         }
-        previous = code;
-        previous_first = first;
         has_previous = true;
+        previous = {static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(length)};
+        pos += std::min(length, room);
     }
-    if (produced < n) return std::unexpected(invalid("pixel data ended early"));
+    if (pos < n) return std::unexpected(invalid("pixel data ended early"));
 
-    const std::span<const std::uint8_t> trailer(out.data() + n, produced - n);
+    const std::span<const std::uint8_t> trailer(base + n, pos - n);
     const std::uint8_t* rgb = find_trailer_palette(trailer);
     if (rgb == nullptr) rgb = bytes.data() + kPaletteOffset;
 
