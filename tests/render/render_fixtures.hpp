@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "terrain/framebuffer.hpp"
+#include "terrain/terrain.hpp"
+
+namespace vh::test {
+
+// A terrain of one height byte and one colour everywhere; palette entry i
+// is `palette_base + i`, so a colour tells its index.
+inline Terrain flat_terrain(std::uint32_t w, std::uint32_t h, std::uint8_t height, std::uint8_t colour) {
+    std::array<std::uint32_t, 256> palette{};
+    for (std::uint32_t i = 0; i < 256; ++i) palette[i] = 0x100000u * (i % 16) + 0x000300u * i + (255 - i);
+    return Terrain(w, h, std::vector<std::uint8_t>(std::size_t{w} * h, height),
+                   std::vector<std::uint8_t>(std::size_t{w} * h, colour), palette);
+}
+
+// Rolling hills with noise on top and colours that follow the height.
+inline Terrain hilly_terrain(std::uint32_t w, std::uint32_t h, std::mt19937_64& rng, bool noisy_palette = false) {
+    std::uniform_real_distribution<float> phase(0.0f, 6.28f);
+    std::uniform_int_distribution<int> noise(-12, 12);
+    const float p1 = phase(rng), p2 = phase(rng), p3 = phase(rng);
+    std::vector<std::uint8_t> heights(std::size_t{w} * h), colours(std::size_t{w} * h);
+    for (std::uint32_t z = 0; z < h; ++z) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const float v = 110.0f + 60.0f * std::sin(0.021f * x + p1) * std::cos(0.017f * z + p2) +
+                            40.0f * std::sin(0.005f * (x + 2.0f * z) + p3);
+            const int b = std::clamp(static_cast<int>(v) + noise(rng), 0, 255);
+            heights[std::size_t{z} * w + x] = static_cast<std::uint8_t>(b);
+            colours[std::size_t{z} * w + x] = static_cast<std::uint8_t>((b + noise(rng) + 256) % 256);
+        }
+    }
+    std::array<std::uint32_t, 256> palette{};
+    std::uniform_int_distribution<std::uint32_t> any;
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        palette[i] = noisy_palette ? any(rng) : (i << 16) | ((255 - i) << 8) | (i * 7 % 256);
+    }
+    return Terrain(w, h, std::move(heights), std::move(colours), palette);
+}
+
+// Pure noise: every byte random.
+inline Terrain noise_terrain(std::uint32_t w, std::uint32_t h, std::mt19937_64& rng) {
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<std::uint8_t> heights(std::size_t{w} * h), colours(std::size_t{w} * h);
+    for (auto& b : heights) b = static_cast<std::uint8_t>(byte(rng));
+    for (auto& b : colours) b = static_cast<std::uint8_t>(byte(rng));
+    std::array<std::uint32_t, 256> palette{};
+    std::uniform_int_distribution<std::uint32_t> any;
+    for (auto& p : palette) p = any(rng) & 0xFFFFFF;
+    return Terrain(w, h, std::move(heights), std::move(colours), palette);
+}
+
+// Equal frames, or a message naming the first difference.
+inline ::testing::AssertionResult same_pixels(const Framebuffer& expected, const Framebuffer& actual) {
+    if (expected.width != actual.width || expected.height != actual.height) {
+        return ::testing::AssertionFailure() << "sizes differ";
+    }
+    std::size_t differing = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
+        if (expected.pixels[i] != actual.pixels[i] && differing++ == 0) first = i;
+    }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    std::ostringstream out;
+    out << differing << " pixels differ; first at column " << first % expected.width << ", row "
+        << first / expected.width << ": expected 0x" << std::hex << expected.pixels[first] << ", got 0x"
+        << actual.pixels[first];
+    return ::testing::AssertionFailure() << out.str();
+}
+
+}  // namespace vh::test

@@ -1,0 +1,148 @@
+// The renderer against the plain reference, bit for bit.
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "aircraft/model.hpp"
+#include "reference_view.hpp"
+#include "render/view.hpp"
+#include "render_fixtures.hpp"
+
+namespace vh::test {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct Pose {
+    FlightState flight;
+    bool chase = false;
+    CameraOrbit orbit;
+    float rotor_phase = 0;
+
+    std::string describe() const {
+        std::ostringstream out;
+        out << "x " << flight.x << " z " << flight.z << " y " << flight.y << " heading " << flight.heading
+            << " target " << flight.target_x << "," << flight.target_z << " completed " << flight.completed
+            << (chase ? " chase yaw " : " cockpit") ;
+        if (chase) out << orbit.yaw << " pitch " << orbit.pitch;
+        return out.str();
+    }
+};
+
+// A value from a wide spread: ordinary ones mostly, then the extremes that
+// must still produce the same picture.
+float pick(std::mt19937_64& rng, float lo, float hi) {
+    std::uniform_int_distribution<int> kind(0, 39);
+    switch (kind(rng)) {
+        case 0: return kNaN;
+        case 1: return kInf;
+        case 2: return -kInf;
+        case 3: return std::uniform_real_distribution<float>(-3e38f, 3e38f)(rng);
+        case 4: return std::uniform_real_distribution<float>(-1e12f, 1e12f)(rng);
+        case 5: return std::uniform_real_distribution<float>(2e9f, 5e9f)(rng);  // past 32 bits
+        default: return std::uniform_real_distribution<float>(lo, hi)(rng);
+    }
+}
+
+Pose random_pose(std::mt19937_64& rng, const Terrain& terrain) {
+    const float tw = static_cast<float>(terrain.width());
+    const float th = static_cast<float>(terrain.height());
+    Pose p;
+    p.flight.x = pick(rng, -2.0f * tw, 3.0f * tw);
+    p.flight.z = pick(rng, -2.0f * th, 3.0f * th);
+    p.flight.y = pick(rng, -10.0f, 200.0f);
+    p.flight.heading = pick(rng, -7.0f, 13.0f);
+    std::uniform_real_distribution<float> near(-300.0f, 300.0f);
+    p.flight.target_x = std::bernoulli_distribution(0.9)(rng) ? p.flight.x + near(rng) : pick(rng, -1e4f, 1e4f);
+    p.flight.target_z = std::bernoulli_distribution(0.9)(rng) ? p.flight.z + near(rng) : pick(rng, -1e4f, 1e4f);
+    p.flight.speed = pick(rng, 0.0f, 45.0f);
+    p.flight.completed = std::bernoulli_distribution(0.15)(rng);
+    p.chase = std::bernoulli_distribution(0.6)(rng);
+    p.orbit.yaw = pick(rng, -7.0f, 7.0f);
+    p.orbit.pitch = pick(rng, -1.6f, 1.6f);
+    p.rotor_phase = pick(rng, 0.0f, 6.3f);
+    return p;
+}
+
+Terrain random_terrain(std::mt19937_64& rng) {
+    static const std::uint32_t sizes[] = {1, 2, 3, 7, 16, 31, 64, 100, 128, 255, 256, 300, 512};
+    std::uniform_int_distribution<std::size_t> size(0, std::size(sizes) - 1);
+    const std::uint32_t w = sizes[size(rng)];
+    const std::uint32_t h = sizes[size(rng)];
+    switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
+        case 0: return noise_terrain(w, h, rng);
+        case 1: return flat_terrain(w, h, static_cast<std::uint8_t>(rng() % 256), static_cast<std::uint8_t>(rng() % 256));
+        default: return hilly_terrain(w, h, rng, std::bernoulli_distribution(0.3)(rng));
+    }
+}
+
+// Draws the pose both ways into frames prefilled with different garbage (so
+// a pixel either one forgets to write shows up) and compares.
+::testing::AssertionResult same_view(std::uint32_t w, std::uint32_t h, const Terrain& terrain, const Pose& pose,
+                                      const AircraftModel& model) {
+    std::optional<ChaseRequest> chase;
+    if (pose.chase) chase.emplace(ChaseRequest{model, pose.orbit, pose.rotor_phase});
+    Framebuffer expected(w, h), actual(w, h);
+    std::fill(expected.pixels.begin(), expected.pixels.end(), 0xDEADBEEF);
+    std::fill(actual.pixels.begin(), actual.pixels.end(), 0x0BADF00D);
+    reference_render_view(expected, terrain, pose.flight, chase);
+    render_view(actual, terrain, pose.flight, chase);
+    auto result = same_pixels(expected, actual);
+    if (!result) result << "\nframe " << w << "x" << h << ", terrain " << terrain.width() << "x" << terrain.height()
+                        << ", " << pose.describe();
+    return result;
+}
+
+TEST(ViewDifferential, RandomPosesViewsAndTerrains) {
+    std::mt19937_64 rng(20240611);
+    const AircraftModel model;
+    std::uniform_int_distribution<std::uint32_t> side(24, 260);
+    for (int t = 0; t < 60; ++t) {
+        const Terrain terrain = random_terrain(rng);
+        for (int i = 0; i < 8; ++i) {
+            const Pose pose = random_pose(rng, terrain);
+            ASSERT_TRUE(same_view(side(rng), side(rng), terrain, pose, model));
+        }
+    }
+}
+
+TEST(ViewDifferential, FrameShapes) {
+    std::mt19937_64 rng(7);
+    const AircraftModel model;
+    const Terrain terrain = hilly_terrain(256, 256, rng);
+    // Tiny, exactly the smallest, odd widths that leave a partial column
+    // block, very tall (many bands), very wide, and full HD sizes.
+    const std::pair<std::uint32_t, std::uint32_t> shapes[] = {
+        {1, 1}, {31, 600}, {600, 31}, {32, 32}, {33, 47}, {47, 33}, {17, 2000}, {40, 5000},
+        {5000, 40}, {1280, 720}, {1920, 1080}};
+    for (const auto& [w, h] : shapes) {
+        for (int i = 0; i < 3; ++i) {
+            Pose pose = random_pose(rng, terrain);
+            ASSERT_TRUE(same_view(w, h, terrain, pose, model));
+        }
+    }
+}
+
+TEST(ViewDifferential, UltraHighDefinition) {
+    std::mt19937_64 rng(11);
+    const AircraftModel model;
+    const Terrain terrain = hilly_terrain(1024, 1024, rng);
+    Pose pose;
+    pose.flight = {.x = 460.8f, .z = 358.4f, .y = 40.0f, .heading = 0.4f, .target_x = 480.0f, .target_z = 470.0f};
+    pose.chase = true;
+    pose.orbit = {.yaw = 6.1f, .pitch = 0.16f};
+    ASSERT_TRUE(same_view(3840, 2160, terrain, pose, model));
+    pose.chase = false;
+    pose.flight.heading = 3.0f;
+    ASSERT_TRUE(same_view(3840, 2160, terrain, pose, model));
+}
+
+}  // namespace
+}  // namespace vh::test
