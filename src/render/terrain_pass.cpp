@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -141,6 +142,7 @@ public:
           colours_(terrain.colours().data()),
           palette_(terrain.palette().data()),
           terrain_width_(terrain.width()),
+          terrain_size_(std::uint64_t{terrain.width()} * terrain.height()),
           wrap_x_(terrain.width()),
           wrap_z_(terrain.height()),
           half_width_(static_cast<float>(framebuffer.width) / 2.0f),
@@ -242,11 +244,14 @@ private:
         const __m128 largest_row = _mm_set1_ps(kLargestLaneRow);
         const __m128i mask_x = _mm_set1_epi32(static_cast<std::int32_t>(wrap_x_.mask()));
         const __m128i mask_z = _mm_set1_epi32(static_cast<std::int32_t>(wrap_z_.mask()));
-        const bool masks = wrap_x_.power_of_two() && wrap_z_.power_of_two();
+        // Power-of-two sides whose product fits in 32 bits: the whole index
+        // is masks, a shift and an or.
+        const bool masks = wrap_x_.power_of_two() && wrap_z_.power_of_two() && terrain_size_ <= (std::uint64_t{1} << 32);
+        const __m128i row_shift = _mm_cvtsi32_si128(std::countr_zero(static_cast<std::uint32_t>(terrain_width_)));
         __m128i lowest_free = _mm_set1_epi32(static_cast<std::int32_t>(fb_.height));
 
         alignas(16) std::int32_t cols[kLanes], rows[kLanes], ps[kLanes];
-        std::size_t index[kLanes];
+        alignas(16) std::size_t index[kLanes];
         for (std::size_t k = 0; k < kMaxSamples; ++k) {
             const __m128i stop = _mm_set1_epi32(static_cast<std::int32_t>(std::min<std::uint32_t>(stop_row_[k], 0x7FFFFFFF)));
             if (_mm_movemask_epi8(_mm_cmpgt_epi32(lowest_free, stop)) == 0) break;
@@ -260,19 +265,17 @@ private:
                 const __m128i xi = floor_lanes(x);
                 const __m128i zi = floor_lanes(z);
                 if (masks) {
-                    _mm_store_si128(reinterpret_cast<__m128i*>(cols), _mm_and_si128(xi, mask_x));
-                    _mm_store_si128(reinterpret_cast<__m128i*>(rows), _mm_and_si128(zi, mask_z));
+                    const __m128i row_start = _mm_sll_epi32(_mm_and_si128(zi, mask_z), row_shift);
+                    const __m128i i32 = _mm_or_si128(_mm_and_si128(xi, mask_x), row_start);
+                    const __m128i zero_i = _mm_setzero_si128();
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(index), _mm_unpacklo_epi32(i32, zero_i));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(index + 2), _mm_unpackhi_epi32(i32, zero_i));
                 } else {
                     _mm_store_si128(reinterpret_cast<__m128i*>(cols), xi);
                     _mm_store_si128(reinterpret_cast<__m128i*>(rows), zi);
                     for (std::uint32_t l = 0; l < kLanes; ++l) {
-                        cols[l] = static_cast<std::int32_t>(wrap_x_.wrap(cols[l]));
-                        rows[l] = static_cast<std::int32_t>(wrap_z_.wrap(rows[l]));
+                        index[l] = wrap_x_.wrap(cols[l]) + std::size_t{wrap_z_.wrap(rows[l])} * terrain_width_;
                     }
-                }
-                for (std::uint32_t l = 0; l < kLanes; ++l) {
-                    index[l] = static_cast<std::uint32_t>(cols[l]) +
-                               static_cast<std::uint32_t>(rows[l]) * terrain_width_;
                 }
             } else {
                 // Coordinates past 32 bits or not a number: lane by lane.
@@ -293,8 +296,9 @@ private:
             const int drawn_lanes = _mm_movemask_ps(_mm_castsi128_ps(drawn));
             if (drawn_lanes != 0) {
                 _mm_store_si128(reinterpret_cast<__m128i*>(ps), p);
-                for (std::uint32_t l = 0; l < kLanes; ++l) {
-                    if (drawn_lanes & (1 << l)) draw_sample(out[l], index[l], k, static_cast<std::uint32_t>(ps[l]));
+                for (unsigned lanes = static_cast<unsigned>(drawn_lanes); lanes != 0; lanes &= lanes - 1) {
+                    const int l = std::countr_zero(lanes);
+                    draw_sample(out[l], index[l], k, static_cast<std::uint32_t>(ps[l]));
                 }
                 lowest_free = _mm_or_si128(_mm_and_si128(drawn, p), _mm_andnot_si128(drawn, lowest_free));
             }
@@ -322,18 +326,17 @@ private:
 
         // Rows that are sky across the whole block: one colour per row.
         SkyGradient::Cursor sky(sky_, 0);
-        for (std::uint32_t r = 0; r < all_sky_end; ++r, sky.next()) fill_span(strip + r * stride, n, sky.colour());
+        if (n == kBlockColumns) {
+            for (std::uint32_t r = 0; r < all_sky_end; ++r, sky.next()) fill_block_row(strip + r * stride, sky.colour());
+        } else {
+            for (std::uint32_t r = 0; r < all_sky_end; ++r, sky.next()) fill_span(strip + r * stride, n, sky.colour());
+        }
 
         // The rest band by band; each column resumes at its next run.
         std::array<std::uint32_t, kBlockColumns> next_run{};  // run next_run - 1 comes next
         for (std::uint32_t i = 0; i < n; ++i) next_run[i] = runs_[i].count;
         for (std::uint32_t r0 = all_sky_end; r0 < fb_.height;) {
             const std::uint32_t r1 = r0 + std::min(kBandRows, fb_.height - r0);
-            // Fetch the band's frame lines while the tile is being filled.
-            for (std::uint32_t r = r0; r < r1; ++r) {
-                __builtin_prefetch(strip + r * stride, 1);
-                __builtin_prefetch(strip + r * stride + n - 1, 1);
-            }
             for (std::uint32_t i = 0; i < n; ++i) {
                 const ColumnRuns& col = runs_[i];
                 std::uint32_t* const px = tile_.data() + std::size_t{i} * kBandRows;  // row r at px[r - r0]
@@ -390,6 +393,18 @@ private:
         }
     }
 
+    static void fill_block_row(std::uint32_t* p, std::uint32_t colour) {
+#if defined(__SSE2__)
+        const __m128i v = _mm_set1_epi32(static_cast<std::int32_t>(colour));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 12), v);
+#else
+        std::fill_n(p, kBlockColumns, colour);
+#endif
+    }
+
     static void fill_span(std::uint32_t* p, std::size_t n, std::uint32_t colour) {
 #if defined(__SSE2__)
         if (n >= 4) {
@@ -409,6 +424,7 @@ private:
     const std::uint8_t* colours_;
     const std::uint32_t* palette_;
     std::size_t terrain_width_;
+    std::uint64_t terrain_size_;
     AxisWrap wrap_x_;
     AxisWrap wrap_z_;
     float half_width_;
