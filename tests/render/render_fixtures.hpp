@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "aircraft/model.hpp"
 #include "terrain/framebuffer.hpp"
 #include "terrain/terrain.hpp"
 
@@ -57,6 +58,37 @@ inline Terrain noise_terrain(std::uint32_t w, std::uint32_t h, std::mt19937_64& 
     std::uniform_int_distribution<std::uint32_t> any;
     for (auto& p : palette) p = any(rng) & 0xFFFFFF;
     return Terrain(w, h, std::move(heights), std::move(colours), palette);
+}
+
+// A small random model around the origin, some materials textured: enough
+// for the rasterizer to cover part of a chase view.
+inline AircraftModel random_model(std::mt19937_64& rng, std::size_t triangles) {
+    AircraftModel model;
+    std::uniform_int_distribution<std::uint32_t> any;
+    for (int m = 0; m < 3; ++m) {
+        ModelMaterial material;
+        material.colour = any(rng) & 0xFFFFFF;
+        if (m > 0) {
+            IndexedImage texture;
+            texture.width = 8;
+            texture.height = 4;
+            for (int i = 0; i < 32; ++i) texture.pixels.push_back(static_cast<std::uint8_t>(any(rng) % 4));
+            for (auto& c : texture.palette) c = any(rng) & 0xFFFFFF;
+            material.texture = texture;
+            material.transparent_zero = m == 2;
+        }
+        model.materials.push_back(material);
+    }
+    std::uniform_real_distribution<float> coordinate(-4.0f, 4.0f), uv(-0.2f, 1.2f);
+    for (std::size_t t = 0; t < triangles; ++t) {
+        ModelTriangle tri;
+        tri.material = static_cast<std::uint32_t>(t % model.materials.size());
+        for (auto& v : tri.vertices) v = {uv(rng), uv(rng), coordinate(rng), coordinate(rng), coordinate(rng)};
+        tri.spin = static_cast<PartSpin>(t % 3);
+        tri.offset = {coordinate(rng) / 4, coordinate(rng) / 4, coordinate(rng) / 4};
+        model.triangles.push_back(tri);
+    }
+    return model;
 }
 
 // Equal frames, or a message naming the first difference.

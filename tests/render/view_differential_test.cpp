@@ -102,20 +102,34 @@ Terrain random_terrain(std::mt19937_64& rng) {
 
 TEST(ViewDifferential, RandomPosesViewsAndTerrains) {
     std::mt19937_64 rng(20240611);
-    const AircraftModel model;
+    const AircraftModel model = random_model(rng, 40);
+    const AircraftModel no_model;
     std::uniform_int_distribution<std::uint32_t> side(24, 260);
+    int chase_views = 0, helicopter_seen = 0;
     for (int t = 0; t < 60; ++t) {
         const Terrain terrain = random_terrain(rng);
         for (int i = 0; i < 8; ++i) {
             const Pose pose = random_pose(rng, terrain);
-            ASSERT_TRUE(same_view(side(rng), side(rng), terrain, pose, model));
+            const std::uint32_t w = side(rng), h = side(rng);
+            ASSERT_TRUE(same_view(w, h, terrain, pose, model));
+            if (pose.chase && w >= 32 && h >= 32) {
+                // The helicopter must be in the picture often enough for
+                // its arguments to be checked.
+                ++chase_views;
+                Framebuffer with(w, h), without(w, h);
+                const ChaseRequest request{model, pose.orbit, pose.rotor_phase};
+                render_view(with, terrain, pose.flight, request);
+                render_view(without, terrain, pose.flight, ChaseRequest{no_model, pose.orbit, pose.rotor_phase});
+                helicopter_seen += with.pixels != without.pixels;
+            }
         }
     }
+    EXPECT_GT(helicopter_seen, chase_views / 3) << chase_views;
 }
 
 TEST(ViewDifferential, FrameShapes) {
     std::mt19937_64 rng(7);
-    const AircraftModel model;
+    const AircraftModel model = random_model(rng, 40);
     const Terrain terrain = hilly_terrain(256, 256, rng);
     // Tiny, exactly the smallest, odd widths that leave a partial column
     // block, very tall (many bands), very wide, and full HD sizes.
@@ -132,7 +146,7 @@ TEST(ViewDifferential, FrameShapes) {
 
 TEST(ViewDifferential, UltraHighDefinition) {
     std::mt19937_64 rng(11);
-    const AircraftModel model;
+    const AircraftModel model = random_model(rng, 200);
     const Terrain terrain = hilly_terrain(1024, 1024, rng);
     Pose pose;
     pose.flight = {.x = 460.8f, .z = 358.4f, .y = 40.0f, .heading = 0.4f, .target_x = 480.0f, .target_z = 470.0f};

@@ -254,5 +254,27 @@ TEST(View, CompletedTrainingHidesOnlyTheMarker) {
     EXPECT_GT(differing, 0u);
 }
 
+TEST(View, HelicopterOnlyInTheChaseViewCompletedOrNot) {
+    // One flat triangle of its own colour across the helicopter's origin.
+    constexpr std::uint32_t kBody = 0x7A1E5C;
+    AircraftModel model;
+    ModelMaterial body;
+    body.colour = kBody;
+    model.materials.push_back(body);
+    ModelTriangle tri;
+    tri.vertices = {ModelVertex{0, 0, -2, -1, 0}, ModelVertex{0, 0, 2, -1, 0}, ModelVertex{0, 0, 0, 2, 0}};
+    model.triangles.push_back(tri);
+    const auto body_pixels = [&](const Framebuffer& fb) {
+        return std::count(fb.pixels.begin(), fb.pixels.end(), kBody);
+    };
+    const Terrain terrain = plain(256, 256, 0);
+    FlightState flight = cockpit_at(100, 100, 10);
+    const ChaseRequest chase{model, CameraOrbit{0.0f, 0.1f}, 0.0f};
+    EXPECT_GT(body_pixels(draw(320, 240, terrain, flight, chase)), 100);
+    EXPECT_EQ(body_pixels(draw(320, 240, terrain, flight)), 0);
+    flight.completed = false;
+    EXPECT_GT(body_pixels(draw(320, 240, terrain, flight, chase)), 100);
+}
+
 }  // namespace
 }  // namespace vh::test
