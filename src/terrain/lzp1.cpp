@@ -46,6 +46,17 @@ const std::uint8_t* find_trailer_palette(std::span<const std::uint8_t> trailer) 
     return nullptr;
 }
 
+// The most bytes that `stream_bytes` of codes can decode to, up to `limit`.
+// Codes are at least 9 bits wide, and the string of the i-th code after a
+// clear is at most i bytes long (each dictionary entry adds one byte to an
+// earlier string), so k codes make at most k(k + 1)/2 bytes. Sizing the output
+// by this keeps a few bytes of stream under large stated dimensions from
+// taking megabytes.
+std::size_t max_output(std::size_t stream_bytes, std::size_t limit) {
+    const std::uint64_t codes = std::min<std::uint64_t>(std::uint64_t{stream_bytes} * 8 / 9, limit);
+    return static_cast<std::size_t>(std::min<std::uint64_t>(codes * (codes + 1) / 2, limit));
+}
+
 LoadError invalid(const char* message) { return LoadError::invalid(message); }
 
 std::uint64_t load_le64(const std::uint8_t* p) {
@@ -92,7 +103,11 @@ LoadResult<IndexedImage> decode_lzp1(std::span<const std::uint8_t> bytes) {
     if (n == 0 || n > kMaxPixels) return std::unexpected(invalid("invalid image dimensions"));
 
     const std::size_t limit = n + kTrailerLimit;
-    std::vector<std::uint8_t> out(limit);
+    // The output reaches `limit` only when the stream is long enough; a
+    // shorter one gets a buffer as long as it can ever fill, so no string
+    // is cut short by it.
+    const std::size_t capacity = max_output(bytes.size() - kHeaderSize, limit);
+    std::vector<std::uint8_t> out(capacity);
     std::uint8_t* const base = out.data();
     std::size_t pos = 0;
 
@@ -134,7 +149,7 @@ LoadResult<IndexedImage> decode_lzp1(std::span<const std::uint8_t> bytes) {
         bit_buffer >>= code_width;
         bit_count -= code_width;
 
-        const std::size_t room = limit - pos;
+        const std::size_t room = capacity - pos;
         std::size_t length;
         if (code < kClearCode) {
             base[pos] = static_cast<std::uint8_t>(code);

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "largest_allocation.hpp"
 #include "support/printers.hpp"
 #include "terrain/lzp1.hpp"
 #include "terrain/lzp1_writer.hpp"
@@ -198,6 +199,30 @@ TEST(Lzp1DecodeTest, KeepsAFullDictionaryUntilAClear) {
     const auto image = decode_lzp1(file);
     ASSERT_TRUE(image) << image.error().message;
     EXPECT_EQ(image->pixels, expected);
+}
+
+TEST(Lzp1DecodeTest, SizesItsOutputByTheStreamNotByTheStatedDimensions) {
+    // k codes of 9 bits decode to at most 1 + 2 + ... + k bytes, which runs
+    // of growing length reach exactly.
+    for (std::uint32_t k : {1u, 2u, 40u, 200u}) {
+        Lzp1CodeWriter w = growing_runs(7, k);
+        w.put_end();
+        Bytes file = lzp1_header(k * (k + 1) / 2, 1, numbered_palette(0));
+        file.insert(file.end(), w.bytes().begin(), w.bytes().end());
+        const auto image = decode_lzp1(file);
+        ASSERT_TRUE(image) << k << " codes: " << image.error().message;
+        EXPECT_EQ(image->pixels, Bytes(k * (k + 1) / 2, 7)) << k << " codes";
+    }
+
+    // A few bytes of stream under the largest dimensions take kilobytes, not
+    // the 16 MiB the header asks for, and still fail as before.
+    Lzp1CodeWriter w = growing_runs(7, 40);
+    w.flush();
+    Bytes file = lzp1_header(4096, 4096, numbered_palette(0));
+    file.insert(file.end(), w.bytes().begin(), w.bytes().end());
+    test::LargestAllocation largest;
+    EXPECT_EQ(error_of(decode_lzp1(file)), "truncated LZP1 stream");
+    EXPECT_LT(largest.bytes(), 64u * 1024u);
 }
 
 TEST(Lzp1DecodeTest, UnpacksPaletteBytesAsRedGreenBlue) {

@@ -1,0 +1,37 @@
+#include "largest_allocation.hpp"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+bool watching = false;
+std::size_t largest = 0;
+
+void* allocate(std::size_t size) {
+    if (watching && size > largest) largest = size;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace vh::test {
+
+LargestAllocation::LargestAllocation() {
+    largest = 0;
+    watching = true;
+}
+
+LargestAllocation::~LargestAllocation() { watching = false; }
+
+std::size_t LargestAllocation::bytes() const { return largest; }
+
+}  // namespace vh::test
