@@ -1,11 +1,15 @@
 # Two commands set everything up on a fresh Debian 12 machine:
 #   make run   install what is missing, build, write the demo data, fly
-#   make test  the same set-up, then every test (plain and sanitizer builds)
+#   make test  the same set-up, then every test (plain and sanitizer builds,
+#              and a few seconds of every fuzz target)
+# and `make fuzz` runs every fuzz target for FUZZ_SECONDS each.
 BUILD ?= build
 SANITIZE_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 ARGS ?=
 
-.PHONY: run test deps build build-sanitize bench clean
+.PHONY: run test deps build build-sanitize build-fuzz fuzz bench clean
 
 deps:
 	@tools/install-deps.sh
@@ -18,16 +22,27 @@ build-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVH_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD)
 
+# The fuzz targets need clang and libFuzzer; every library is instrumented.
+build-fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-19 \
+		-DVH_FUZZ=ON -DVH_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) --target fuzz
+
+# Each target in turn; the corpus grows in $(FUZZ_BUILD)/fuzz/work.
+fuzz: build-fuzz
+	@sh fuzz/run-all.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 # The program reads RESOURCE.RES from its working directory: the data folder.
 run: build
 	cd $(BUILD)/data && ../varnholt3-mvp $(ARGS)
 
-test: build build-sanitize
+test: build build-sanitize build-fuzz
 	cd $(BUILD) && ctest --output-on-failure
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure
+	cd $(FUZZ_BUILD) && ctest --output-on-failure
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -4,11 +4,13 @@
 # prints the command to run and fails.
 set -eu
 
+# clang-19 builds the fuzz targets: Debian 12's default clang 14 does not see
+# std::expected in the system's C++ library.
 packages="
 cmake ninja-build g++ make pkg-config
 libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libgif-dev
 netpbm xvfb xdotool x11-apps
-clang libclang-rt-14-dev
+clang-19 libclang-rt-19-dev
 "
 
 missing=""
