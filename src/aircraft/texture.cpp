@@ -1,5 +1,6 @@
 #include "aircraft/texture.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "terrain/lzp1.hpp"
@@ -23,10 +24,12 @@ LoadError not_a_texture() { return LoadError::invalid("expected an indexed PCX t
 // Expands the run-length data into exactly `size` bytes. Runs ignore rows:
 // one may carry on from the end of a row into the next.
 LoadResult<std::vector<std::uint8_t>> expand_runs(std::span<const std::uint8_t> data, std::size_t size) {
-    std::vector<std::uint8_t> out(size);
-    std::size_t produced = 0;
+    // Two bytes make at most 63 pixels, so the buffer is sized by the data
+    // there is: a short entry cannot take the 4 MiB its header may promise.
+    std::vector<std::uint8_t> out;
+    out.reserve(std::min(size, data.size() / 2 * 63 + data.size() % 2));
     std::size_t pos = 0;
-    while (produced < size) {
+    while (out.size() < size) {
         if (pos == data.size()) return std::unexpected(LoadError::invalid("truncated PCX texture"));
         std::uint8_t value = data[pos++];
         std::size_t count = 1;
@@ -36,9 +39,8 @@ LoadResult<std::vector<std::uint8_t>> expand_runs(std::span<const std::uint8_t> 
             if (count == 0) return std::unexpected(LoadError::invalid("invalid PCX run"));
             value = data[pos++];
         }
-        if (count > size - produced) return std::unexpected(LoadError::invalid("invalid PCX run"));
-        std::memset(out.data() + produced, value, count);
-        produced += count;
+        if (count > size - out.size()) return std::unexpected(LoadError::invalid("invalid PCX run"));
+        out.insert(out.end(), count, value);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include "aircraft/pcx_writer.hpp"
 #include "aircraft/texture.hpp"
 #include "fixtures.hpp"
+#include "support/largest_allocation.hpp"
 #include "support/printers.hpp"
 #include "support/temp_dir.hpp"
 #include "terrain/archive_writer.hpp"
@@ -143,6 +144,23 @@ TEST(PcxTexture, SmallestFiles) {
     // The run bytes 0xC3 0x07 are three pixels of index 7.
     EXPECT_EQ(decode_texture(test::pcx_with_data(image(3, 1, {0, 0, 0}), {0xC3, 7}, {.stride = 3}))->pixels,
               (std::vector<std::uint8_t>{7, 7, 7}));
+}
+
+TEST(PcxTexture, SizesItsBufferByTheDataNotByTheHeader) {
+    // Two bytes make at most 63 pixels: four runs of 63 fill 63 x 4 exactly.
+    const Bytes runs = {0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7};
+    auto full = decode_texture(test::pcx_with_data(image(63, 4, Bytes(252, 0)), runs, {.stride = 63}));
+    ASSERT_TRUE(full) << full.error().message;
+    EXPECT_EQ(full->pixels, Bytes(252, 7));
+
+    // The same few bytes under a 2048 x 2048 header take kilobytes, not the
+    // 4 MiB the header asks for, and fail as before.
+    Bytes largest = test::pcx_with_data(image(1, 1, {0}), runs, {.stride = 2048});
+    test::put16(largest, 8, 2047);
+    test::put16(largest, 10, 2047);
+    test::LargestAllocation allocation;
+    EXPECT_EQ(decode_texture(largest).error(), LoadError::invalid("truncated PCX texture"));
+    EXPECT_LT(allocation.bytes(), 64u * 1024u);
 }
 
 TEST(PcxTexture, Lzp1EntriesGoToTheLzp1Decoder) {

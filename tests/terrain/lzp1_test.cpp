@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "largest_allocation.hpp"
+#include "support/largest_allocation.hpp"
 #include "support/printers.hpp"
 #include "terrain/lzp1.hpp"
 #include "terrain/lzp1_writer.hpp"

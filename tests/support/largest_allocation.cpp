@@ -1,4 +1,4 @@
-#include "largest_allocation.hpp"
+#include "support/largest_allocation.hpp"
 
 #include <cstdlib>
 #include <new>
