@@ -23,9 +23,10 @@ private:
 // Each writes the seeds of the targets of one part of the program.
 void write_terrain_seeds(const std::filesystem::path& root);
 void write_training_seeds(const std::filesystem::path& root);
+void write_aircraft_seeds(const std::filesystem::path& root);
 
 inline std::vector<std::function<void(const std::filesystem::path&)>> seed_writers() {
-    return {write_terrain_seeds, write_training_seeds};
+    return {write_terrain_seeds, write_training_seeds, write_aircraft_seeds};
 }
 
 }  // namespace vh::fuzz
