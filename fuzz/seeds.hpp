@@ -24,9 +24,10 @@ private:
 void write_terrain_seeds(const std::filesystem::path& root);
 void write_training_seeds(const std::filesystem::path& root);
 void write_aircraft_seeds(const std::filesystem::path& root);
+void write_render_seeds(const std::filesystem::path& root);
 
 inline std::vector<std::function<void(const std::filesystem::path&)>> seed_writers() {
-    return {write_terrain_seeds, write_training_seeds, write_aircraft_seeds};
+    return {write_terrain_seeds, write_training_seeds, write_aircraft_seeds, write_render_seeds};
 }
 
 }  // namespace vh::fuzz
