@@ -296,6 +296,7 @@ std::vector<std::uint32_t> paint(const Land& land) {
     constexpr std::uint32_t coarse = kSize / kCoarse;
     const Field moisture_base = Field::from(coarse, [](float u, float v) { return fractal_noise(u, v, {4, 4, 0.5f, 51}); });
     const Field woods = Field::from(coarse, [](float u, float v) { return fractal_noise(u, v, {6, 3, 0.5f, 97}); });
+    const Field heath = Field::from(coarse, [](float u, float v) { return fractal_noise(u, v, {12, 3, 0.5f, 98}); });
     const Field meadow = Field::from(coarse, [](float u, float v) { return fractal_noise(u, v, {16, 3, 0.5f, 99}); });
     const Field farmland = Field::from(coarse, [](float u, float v) { return fractal_noise(u, v, {5, 3, 0.5f, 111}); });
     const Field snow_noise = Field::from(coarse, [](float u, float v) { return fractal_noise(u, v, {16, 2, 0.5f, 81}); });
@@ -351,8 +352,9 @@ std::vector<std::uint32_t> paint(const Land& land) {
             } else {
                 // Open ground: meadow whose green follows the moisture, and
                 // fields on the level plains.
-                const float lush = clamp01(moisture + 0.35f * coarse_at(meadow, x, z));
-                c = mix(Rgb{0.62f, 0.57f, 0.35f}, Rgb{0.30f, 0.45f, 0.19f}, lush);
+                const float lush = clamp01(moisture + 0.5f * coarse_at(meadow, x, z));
+                c = mix(Rgb{0.64f, 0.58f, 0.36f}, Rgb{0.28f, 0.44f, 0.18f}, lush);
+                c = mix(c, Rgb{0.50f, 0.50f, 0.38f}, 0.35f * clamp01(coarse_at(heath, x, z) * 2.0f));
                 if (slope < 0.3f && hh < 24.0f && (coarse_at(farmland, x, z) > 0.0f || clearing > 0.5f)) {
                     const float fx = static_cast<float>(x) + coarse_at(wobble_x, x, z);
                     const float fz = static_cast<float>(z) + coarse_at(wobble_z, x, z);
@@ -366,6 +368,13 @@ std::vector<std::uint32_t> paint(const Land& land) {
                     }
                 }
                 c = scale(c, 0.93f + 0.07f * patch + 0.14f * grain);
+                // Lone trees and copses, more of them where the ground is wet.
+                const CellSample tree = cellular_noise(u, v, 340, 101);
+                const float density = 0.03f + 0.22f * moisture * moisture;
+                if (clearing < 0.5f && static_cast<float>(tree.id & 0xFFFF) / 65535.0f < density && tree.distance < 0.62f) {
+                    const float crown = 1.0f - tree.distance / 0.62f;
+                    c = scale(Rgb{0.16f, 0.27f, 0.11f}, 0.7f + 0.5f * crown + 0.1f * grain);
+                }
             }
 
             // Baked sunlight: Lambert from the slope's normal, the cast
