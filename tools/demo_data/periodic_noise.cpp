@@ -155,7 +155,7 @@ CellSample cellular_noise(float u, float v, std::int32_t cells, std::uint32_t se
             const std::uint32_t h = hash32(cx, cy, seed);
             const float px = static_cast<float>(ix + dx) + 0.1f + 0.8f * static_cast<float>(h & 0xFFFFu) / 65535.0f;
             const float py = static_cast<float>(iy + dy) + 0.1f + 0.8f * static_cast<float>(h >> 16) / 65535.0f;
-            const float d = std::hypot(px - x, py - y);
+            const float d = (px - x) * (px - x) + (py - y) * (py - y);  // squared until the end
             if (d < best.distance) {
                 best.second = best.distance;
                 best.distance = d;
@@ -165,6 +165,8 @@ CellSample cellular_noise(float u, float v, std::int32_t cells, std::uint32_t se
             }
         }
     }
+    best.distance = std::sqrt(best.distance);
+    best.second = std::sqrt(best.second);
     return best;
 }
 
