@@ -68,7 +68,7 @@ float river_centre(float x) {
         return 26.0f * std::sin(kTwoPiF * w + 0.9f) + 11.0f * std::sin(kTwoPiF * 3.0f * w + 2.1f) +
                14.0f * gradient_noise(w * 8.0f, 0.5f, 8, 901);
     }(kStartX / kSizeF);
-    return kStartZ + 24.0f + wave - at_route;
+    return kStartZ + 30.0f + wave - at_route;
 }
 
 // Mountain summits: position, radius and extra height.
@@ -83,8 +83,27 @@ constexpr std::array<Peak, 3> kPeaks{{
 
 struct Relief {
     Field height{kSize};
-    Field clearing{kSize};  // 1 inside the landing clearing
+    Field clearing{kSize};  // 1 inside a clearing
 };
+
+// Levels the ground around (start x, z): flat within `inner`, blending back
+// into the land by `outer`, and no lower than `lowest`. The clearing is
+// kept free of trees.
+void level_clearing(Relief& relief, const Field& smooth, float z, float inner, float outer, float lowest) {
+    const auto cx = saturating_cast<std::int64_t>(kStartX);
+    const auto cz = saturating_cast<std::int64_t>(z);
+    const float level = std::max(smooth.at(cx, cz), lowest);
+    const auto reach = saturating_cast<int>(outer) + 2;
+    for (int dz = -reach; dz <= reach; ++dz) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const float d = std::hypot(static_cast<float>(dx), static_cast<float>(dz));
+            float& h = relief.height.at(cx + dx, cz + dz);
+            h = lerp(h, level, 1.0f - smoothstep(inner, outer, d));
+            float& open = relief.clearing.at(cx + dx, cz + dz);
+            open = std::max(open, 1.0f - smoothstep(inner - 2.0f, inner + 10.0f, d));
+        }
+    }
+}
 
 Relief raw_heights() {
     // Large-scale shape on the coarse grid: a domain warp that bends ranges
@@ -138,20 +157,11 @@ Relief raw_heights() {
         }
     }
 
-    // The landing field: a level clearing around the last marker.
+    // Level clearings where the helicopter stands: the start, on the river
+    // bank, and the landing field at the last marker.
     const Field smooth = out.height.blurred(10, 3);
-    const auto cx = saturating_cast<std::int64_t>(kStartX);
-    const auto cz = saturating_cast<std::int64_t>(kLandingZ);
-    const float level = std::max(smooth.at(cx, cz), kWaterLine + 8.0f);
-    for (int dz = -48; dz <= 48; ++dz) {
-        for (int dx = -48; dx <= 48; ++dx) {
-            const float d = std::hypot(static_cast<float>(dx), static_cast<float>(dz));
-            const float inside = 1.0f - smoothstep(16.0f, 46.0f, d);
-            float& h = out.height.at(cx + dx, cz + dz);
-            h = lerp(h, level, inside);
-            out.clearing.at(cx + dx, cz + dz) = 1.0f - smoothstep(14.0f, 26.0f, d);
-        }
-    }
+    level_clearing(out, smooth, kStartZ, 10.0f, 22.0f, kWaterLine + 6.0f);
+    level_clearing(out, smooth, kLandingZ, 16.0f, 46.0f, kWaterLine + 8.0f);
     return out;
 }
 
