@@ -97,7 +97,8 @@ LoadResult<void> load_model(AircraftModel& model, ResourceArchive& archive, std:
                 return std::unexpected(LoadError::invalid("invalid 3DO vertex reference"));
             }
             const std::uint64_t record = vertices.start + o;
-            const auto [x, y, z] = model_point(i32_at(bytes, record), i32_at(bytes, record + 4), i32_at(bytes, record + 8));
+            const auto [x, y, z] =
+                model_point(i32_at(bytes, record), i32_at(bytes, record + 4), i32_at(bytes, record + 8));
             const float u = static_cast<float>(i32_at(bytes, record + 32)) / 65535.0f;
             const float v = static_cast<float>(i32_at(bytes, record + 36)) / 65535.0f;
             triangle.vertices[i] = {u, v, x, y, z};

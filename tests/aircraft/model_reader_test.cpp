@@ -133,6 +133,7 @@ TEST_F(ModelReaderTest, BadModelsGiveTheirErrors) {
     const Bytes good = encode_3do(triangle_model());
     const std::size_t vertices = u32_at(good, kVertexStart);
     const std::size_t faces = u32_at(good, kFaceStart);
+    const auto vertex_end_45 = static_cast<std::uint32_t>(vertices + 45);
     auto with = [&](std::initializer_list<std::pair<std::size_t, std::uint32_t>> changes, Bytes b = {}) {
         if (b.empty()) b = good;
         for (auto [at, v] : changes) test::put32(b, at, v);
@@ -154,7 +155,7 @@ TEST_F(ModelReaderTest, BadModelsGiveTheirErrors) {
         {"material section of 29 bytes", with({{kVertexStart, 92 + 29}}), kSection},
         {"material section reversed", with({{kMaterialStart, 93}, {kVertexStart, 92 - 28}}), kSection},
         {"negative material start", with({{kMaterialStart, static_cast<std::uint32_t>(-28)}}), kSection},
-        {"vertex section of 45 bytes", with({{kFaceStart, static_cast<std::uint32_t>(vertices + 45)}, {kFaceEnd, static_cast<std::uint32_t>(vertices + 45)}}, padded), kSection},
+        {"vertex section of 45 bytes", with({{kFaceStart, vertex_end_45}, {kFaceEnd, vertex_end_45}}, padded), kSection},
         {"face section past the end", with({{kFaceEnd, static_cast<std::uint32_t>(good.size() + 32)}}), kSection},
         {"face section of 33 bytes", with({{kFaceEnd, static_cast<std::uint32_t>(faces + 33)}}, padded), kSection},
         {"material past this entry's", with({{faces + 4, 28}}), kMaterial},

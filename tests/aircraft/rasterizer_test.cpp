@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -123,6 +124,27 @@ TEST(Rasterizer, FillsPixelsWhoseCentresAreInsideEitherWinding) {
     EXPECT_EQ(draw(m).pixels, fb.pixels);
 }
 
+TEST(Rasterizer, PixelsCentredOnAnEdgeAreInside) {
+    // Corners on the centres of pixels (27, 20), (33, 20) and (27, 26): all
+    // three edges run through pixel centres, and those pixels are drawn.
+    std::array<ModelVertex, 3> corners{at(-4.5f, 3.5f), at(1.5f, 3.5f), at(-4.5f, -2.5f)};
+    for (int order = 0; order < 6; ++order) {
+        AircraftModel m;
+        m.materials = {flat(0x0000AA)};
+        m.triangles = {triangle(0, corners[0], corners[1], corners[2])};
+        const Framebuffer fb = draw(m);
+        for (std::uint32_t y = 0; y < fb.height; ++y) {
+            for (std::uint32_t x = 0; x < fb.width; ++x) {
+                const bool inside = y >= 20 && y <= 26 && x >= 27 && x <= 27 + (26 - y);
+                ASSERT_EQ(fb.at(x, y), inside ? 0x0000AAu : kBackground) << x << ", " << y << " order " << order;
+            }
+        }
+        // Every corner first, in both windings.
+        std::rotate(corners.begin(), corners.begin() + 1, corners.end());
+        if (order == 2) std::swap(corners[1], corners[2]);
+    }
+}
+
 TEST(Rasterizer, NearerTrianglesWinAndEqualDepthsKeepTheFirst) {
     AircraftModel m;
     m.materials = {flat(0x111111), flat(0x222222), flat(0x333333)};
@@ -197,6 +219,23 @@ TEST_F(TexturedRasterizer, TexelsComeFromThePerspectiveCorrectCoordinates) {
     EXPECT_NE(slanted.pixels, fb.pixels);
 }
 
+TEST_F(TexturedRasterizer, TexelsAreRoundedHalvesAwayFromZero) {
+    // Depth 1 and focal 1: the pixel at vertex 0's centre has the weights
+    // 1, 0, 0 exactly and so vertex 0's texture coordinates exactly.
+    const View view{.focal = 1, .distance = 1};
+    struct Case {
+        float u;
+        std::uint32_t expected;  // texture 3 wide: column u * 2
+    } cases[] = {{0.24999999f, 0x10}, {0.25f, 0x20}, {0.74999994f, 0x20}, {0.75f, 0x30}};
+    for (const auto& c : cases) {
+        AircraftModel m;
+        m.materials = {textured(false)};
+        // Vertex 0 at the centre of pixel (32, 20).
+        m.triangles = {triangle(0, at(0.5f, 3.5f, 0, c.u, 0), at(8.5f, 3.5f, 0, c.u, 0), at(0.5f, -4.5f, 0, c.u, 0))};
+        EXPECT_EQ(draw(m, view).at(32, 20), c.expected) << c.u;
+    }
+}
+
 TEST_F(TexturedRasterizer, CoordinatesOutsideTheTextureClampToItsEdges) {
     AircraftModel m;
     m.materials = {textured(false)};
@@ -240,12 +279,12 @@ TEST(Rasterizer, BrokenModelsAreInternalErrors) {
 }
 
 // Random models, views and framebuffer sizes, drawn partly or wholly off
-// screen, behind the camera, edge-on or tiny: the picture is pixel for pixel
-// the plain per-pixel one.
+// screen, behind the camera, edge-on, tiny, huge or through the eye: the
+// picture is pixel for pixel the plain per-pixel one.
 TEST(Rasterizer, DrawsExactlyThePlainPerPixelPicture) {
     std::mt19937 random(2024);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 400; ++round) {
         AircraftModel m;
         const int materials = 1 + static_cast<int>(random() % 4);
         for (int i = 0; i < materials; ++i) {
@@ -253,14 +292,16 @@ TEST(Rasterizer, DrawsExactlyThePlainPerPixelPicture) {
                 m.materials.push_back(flat(random() & 0xFFFFFF));
                 continue;
             }
-            const std::uint32_t w = 1 + random() % 9, h = 1 + random() % 9;
+            const std::uint32_t w = 1 + random() % (i == 0 ? 300 : 9), h = 1 + random() % 9;
             std::vector<std::uint8_t> pixels(w * h);
             for (auto& p : pixels) p = static_cast<std::uint8_t>(random() % 4);
             IndexedImage tex = test::image(w, h, pixels);
             if (random() % 3 == 0) tex.palette[0] = 0x0000FF;
             m.materials.push_back({tex, 0, random() % 2 == 0});
         }
-        const float size = round % 10 == 0 ? 40.0f : 4.0f;
+        // Mostly small triangles; some as large as the picture, some far
+        // beyond it.
+        const float size = round % 10 == 0 ? 40.0f : round % 23 == 0 ? 1e6f : 4.0f;
         const int triangles = 1 + static_cast<int>(random() % 40);
         for (int i = 0; i < triangles; ++i) {
             ModelTriangle t;
@@ -273,10 +314,24 @@ TEST(Rasterizer, DrawsExactlyThePlainPerPixelPicture) {
             t.spin = static_cast<PartSpin>(random() % 4);
             t.offset = {uniform(-2, 2), uniform(-2, 2), uniform(-2, 2)};
             m.triangles.push_back(t);
+            if (random() % 4 == 0) {
+                // The same triangle from another corner: which of the two
+                // wins each pixel rests on the last bit of inverse depth.
+                std::rotate(t.vertices.begin(), t.vertices.begin() + 1, t.vertices.end());
+                t.material = static_cast<std::uint32_t>(random() % materials);
+                m.triangles.push_back(t);
+            }
         }
-        const std::uint32_t w = 1 + random() % 150, h = 1 + random() % 90;
-        const View view{uniform(-0.5f * h, 1.5f * h), 0.93f * h, uniform(-7, 7), uniform(-6, 6),
-                        round % 7 == 0 ? uniform(-5, 8) : 24.0f, uniform(-7, 7)};
+        const bool large = round % 5 == 0;
+        const std::uint32_t w = 1 + random() % (large ? 400 : 150), h = 1 + random() % (large ? 300 : 90);
+        View view{uniform(-0.5f * h, 1.5f * h), 0.93f * h, uniform(-7, 7), uniform(-6, 6),
+                  round % 7 == 0 ? uniform(-5, 8) : 24.0f, uniform(-7, 7)};
+        if (round % 11 == 0) {
+            // A vertex right at the eye: infinite or undefined coordinates.
+            view.yaw = 0;
+            m.triangles[0].spin = PartSpin::Fixed;
+            view.distance = -(m.triangles[0].vertices[0].z + m.triangles[0].offset[2]);
+        }
         Framebuffer background(w, h);
         for (auto& p : background.pixels) p = random() & 0xFFFFFF;
         const Framebuffer expected = draw_reference(m, view, background);
