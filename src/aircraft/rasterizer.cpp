@@ -47,13 +47,26 @@ F4 column_centres(std::uint32_t x) {
 // that texel coordinates and indices are exact in floats.
 constexpr std::size_t kMaxTexels = std::size_t{1} << 24;
 
+// Four float-to-integer conversions that saturate like saturating_cast:
+// NaN becomes 0, and values are held to [0, 2^24], beyond any texel index.
+I4 saturating_texels(F4 t) {
+    const F4 zero{}, top = splat(static_cast<float>(kMaxTexels));
+#if defined(__SSE__)
+    // maxps yields its second operand when the first is NaN.
+    t = _mm_min_ps(_mm_max_ps(t, zero), top);
+#else
+    t = t == t ? t : zero;
+    t = t < zero ? zero : (t > top ? top : t);
+#endif
+    return __builtin_convertvector(t, I4);  // the fraction is dropped
+}
+
 // Nearest whole number, halves away from zero, of t in [0, 2^24] (NaN
 // gives 0). The fraction t - trunc(t) of a float is exact, so unlike
 // floor(t + 0.5) nothing rounds up by accident.
 F4 round_texels(F4 t) {
-    t = t == t ? t : 0.0f;
-    const F4 whole = __builtin_convertvector(__builtin_convertvector(t, I4), F4);
-    return whole + (t - whole >= 0.5f ? 1.0f : 0.0f);
+    const F4 whole = __builtin_convertvector(saturating_texels(t), F4);
+    return whole + (t - whole >= 0.5f ? 1.0f : 0.0f);  // NaN compares false
 }
 
 struct ProjectedVertex {
@@ -297,8 +310,7 @@ void draw_triangle(const ProjectedTriangle& t, const ModelMaterial& material, fl
                 tu = tu < 0.0f ? 0.0f : (tu > 1.0f ? 1.0f : tu);
                 tt = tt < 0.0f ? 0.0f : (tt > 1.0f ? 1.0f : tt);
                 // Row times width plus column stays below 2^24: exact.
-                const I4 texel_at =
-                    __builtin_convertvector(round_texels(tt * th1) * tw + round_texels(tu * tw1), I4);
+                const I4 texel_at = saturating_texels(round_texels(tt * th1) * tw + round_texels(tu * tw1));
                 for (; lanes; lanes &= lanes - 1) {
                     const int lane = std::countr_zero(lanes);
                     const std::uint8_t texel = texels[texel_at[lane]];
