@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,29 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 
 // The flight program built beside the tests.
 inline const char* program_path() { return VH_PROGRAM; }
+
+}  // namespace vh::test
+
+namespace vh::test {
+
+// A program left running in the background; its standard output and error
+// go to files. Killed when the object goes away.
+class BackgroundProcess {
+public:
+    BackgroundProcess(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                      const std::string& out_file, const std::string& err_file,
+                      const std::vector<std::string>& env = {}, const std::vector<std::string>& unset = {});
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    // The exit status once the program has ended within `timeout_ms`, or none.
+    std::optional<int> wait_for(int timeout_ms);
+    void kill();
+
+private:
+    int pid_ = -1;
+    std::optional<int> status_;
+};
 
 }  // namespace vh::test
