@@ -121,3 +121,17 @@ TEST_F(LaunchProgram, LoadingFailuresComeInOrder) {
 
 }  // namespace
 }  // namespace vh
+
+namespace vh {
+namespace {
+
+TEST(DemoData, SelfTestPassesOnIt) {
+    auto r = test::run_process(test::program_path(), {"--smoke"}, VH_DATA_DIR);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("Ponto 1/4 confirmado\nPonto 2/4 confirmado\nPonto 3/4 confirmado\n"
+                                  "Ponto 4/4 confirmado\nTreinamento concluido; 1280x720; "))
+        << r.out;
+}
+
+}  // namespace
+}  // namespace vh

@@ -100,8 +100,12 @@ TEST(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
     const std::vector<std::string> env{"DISPLAY=" + display.name()};
     const std::vector<std::string> unset{"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
 
+    // In the sanitizer build, the display's system libraries (D-Bus, GL
+    // drivers) keep memory until the process ends; that is not ours to report.
+    std::vector<std::string> program_env = env;
+    program_env.push_back("ASAN_OPTIONS=detect_leaks=0");
     test::BackgroundProcess program(test::program_path(), {"--demo"}, VH_DATA_DIR, dir.file("out"),
-                                    dir.file("err"), env, unset);
+                                    dir.file("err"), program_env, unset);
 
     std::string window;
     for (int i = 0; i < 300 && window.empty(); ++i) {
