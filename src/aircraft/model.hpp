@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "terrain/indexed_image.hpp"
@@ -17,8 +19,31 @@ struct ModelVertex {
     bool operator==(const ModelVertex&) const = default;
 };
 
+// A decoded texture, shared by every material that names the same entry:
+// a model whose materials name one texture many times holds it once, so its
+// memory stays in proportion to the bytes it was read from. Reads like an
+// optional image; two compare equal when their images do.
+class SharedTexture {
+public:
+    SharedTexture() = default;
+    SharedTexture(std::nullopt_t) {}
+    SharedTexture(IndexedImage image) : image_(std::make_shared<const IndexedImage>(std::move(image))) {}
+
+    bool has_value() const { return image_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const IndexedImage& operator*() const { return *image_; }
+    const IndexedImage* operator->() const { return image_.get(); }
+
+    bool operator==(const SharedTexture& other) const {
+        return image_ == other.image_ || (image_ && other.image_ && *image_ == *other.image_);
+    }
+
+private:
+    std::shared_ptr<const IndexedImage> image_;
+};
+
 struct ModelMaterial {
-    std::optional<IndexedImage> texture;
+    SharedTexture texture;
     std::uint32_t colour = 0;       // 0x00RRGGBB, used without a texture
     bool transparent_zero = false;  // texels of index 0 are not drawn
     bool operator==(const ModelMaterial&) const = default;

@@ -1,6 +1,8 @@
 #include "aircraft/model_reader.hpp"
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "aircraft/texture.hpp"
@@ -66,15 +68,22 @@ LoadResult<void> load_model(AircraftModel& model, ResourceArchive& archive, std:
     if (!materials.valid) return std::unexpected(bad_section());
 
     const std::uint64_t base = model.materials.size();
+    // Each texture is read once, however many materials name it and in
+    // whatever letter case (the archive finds names regardless of ASCII case).
+    std::map<std::string, SharedTexture> textures;
     for (std::uint64_t at = materials.start; at < materials.end; at += kMaterialSize) {
         const std::uint8_t* record = bytes.data() + at;
         ModelMaterial material = read_material(record);
         const auto name = reinterpret_cast<const char*>(record);
         const std::string_view texture_name(name, ::strnlen(name, 12));
         if (!texture_name.empty()) {
-            auto texture = read_texture(archive, texture_name);
-            if (!texture) return std::unexpected(std::move(texture.error()));
-            material.texture = std::move(*texture);
+            auto [known, added] = textures.try_emplace(ascii_lower(texture_name));
+            if (added) {
+                auto texture = read_texture(archive, texture_name);
+                if (!texture) return std::unexpected(std::move(texture.error()));
+                known->second = std::move(*texture);
+            }
+            material.texture = known->second;
         }
         model.materials.push_back(std::move(material));
     }

@@ -7,6 +7,7 @@
 #include "aircraft/model_reader.hpp"
 #include "aircraft/pcx_writer.hpp"
 #include "fixtures.hpp"
+#include "support/largest_allocation.hpp"
 #include "support/printers.hpp"
 #include "support/temp_dir.hpp"
 #include "terrain/archive_writer.hpp"
@@ -203,6 +204,30 @@ TEST_F(ModelReaderTest, TexturesAreReadBeforeVertexAndFaceSectionsAreChecked) {
 }
 
 // Any bytes load or fail with one of the reader's errors or a texture error.
+TEST(ModelReaderMemory, ATextureNamedByManyMaterialsIsHeldOnce) {
+    // 64 materials name one 128 x 128 texture, in three spellings of its
+    // name: the model holds 16 KiB of texels once, not 64 times.
+    IndexedImage large = test::image(128, 128, Bytes(128 * 128, 3));
+    ArchiveWriter w;
+    w.add("LARGE.PCX", encode_pcx(large));
+    test::TempDir dir;
+    auto archive = ResourceArchive::open(dir.write("RESOURCE.RES", w.bytes()));
+    ASSERT_TRUE(archive) << archive.error().message;
+    Model3do m;
+    const char* spellings[] = {"LARGE.PCX", "large.pcx", "Large.Pcx"};
+    for (int i = 0; i < 64; ++i) m.materials.push_back({.texture = spellings[i % 3], .colour = 0x010203});
+    m.vertices = {{.a = 1}, {.b = 1}, {.c = 1}};
+    m.faces = {{63, {0, 1, 2}}};
+    const Bytes bytes = encode_3do(m);
+
+    AircraftModel model;
+    test::LargestAllocation allocation;
+    ASSERT_TRUE(load_model(model, *archive, bytes, {0, 0, 0}, PartSpin::Fixed));
+    EXPECT_LT(allocation.total(), 256u * 1024u);
+    ASSERT_EQ(model.materials.size(), 64u);
+    for (const ModelMaterial& material : model.materials) EXPECT_EQ(material, (ModelMaterial{large, 0x010203, false}));
+}
+
 TEST_F(ModelReaderTest, DamagedModelsNeverReadOutOfBounds) {
     Model3do m;
     m.materials = {{.texture = "SKIN.PCX"}, {.colour = 5}, {.texture = "MISSING.PCX"}};

@@ -7,9 +7,13 @@ namespace {
 
 bool watching = false;
 std::size_t largest = 0;
+std::size_t sum = 0;
 
 void* allocate(std::size_t size) {
-    if (watching && size > largest) largest = size;
+    if (watching) {
+        if (size > largest) largest = size;
+        sum += size;
+    }
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
@@ -27,11 +31,14 @@ namespace vh::test {
 
 LargestAllocation::LargestAllocation() {
     largest = 0;
+    sum = 0;
     watching = true;
 }
 
 LargestAllocation::~LargestAllocation() { watching = false; }
 
 std::size_t LargestAllocation::bytes() const { return largest; }
+
+std::size_t LargestAllocation::total() const { return sum; }
 
 }  // namespace vh::test

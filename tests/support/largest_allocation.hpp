@@ -4,9 +4,10 @@
 
 namespace vh::test {
 
-// Records the largest single allocation made through operator new while it
-// exists (the test program replaces operator new to watch them). Shows that
-// a reader sizes its buffers by the bytes it was given, not by counts it read.
+// Watches the allocations made through operator new while it exists (the
+// test program replaces operator new to see them): the largest single one
+// and the sum of all. Shows that a reader sizes its memory by the bytes it
+// was given, not by counts it read.
 class LargestAllocation {
 public:
     LargestAllocation();
@@ -14,7 +15,8 @@ public:
     LargestAllocation(const LargestAllocation&) = delete;
     LargestAllocation& operator=(const LargestAllocation&) = delete;
 
-    std::size_t bytes() const;
+    std::size_t bytes() const;  // the largest single allocation
+    std::size_t total() const;  // every allocation added up (frees not subtracted)
 };
 
 }  // namespace vh::test
