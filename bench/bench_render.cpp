@@ -1,5 +1,7 @@
 // The frame against the memory limit: one plain fill of the same
 // framebuffer. After the run the ratios frame / fill are printed.
+//
+// With --picture=FILE.png the 1280 x 720 chase frame is also saved.
 
 #include <benchmark/benchmark.h>
 
@@ -11,56 +13,79 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <cstdlib>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "aircraft/helicopter.hpp"
 #include "aircraft/model.hpp"
+#include "demo_data/demo_archive.hpp"
 #include "main/flight.hpp"
 #include "render/hud.hpp"
+#include "render/png_writer.hpp"
 #include "render/view.hpp"
 #include "terrain/framebuffer.hpp"
 #include "terrain/terrain.hpp"
+#include "training/route.hpp"
+#include "training/training.hpp"
 
 namespace {
 
 using namespace vh;
 
-// 1024 x 1024 rolling hills, colours following the height.
-const Terrain& hills() {
-    static const Terrain terrain = [] {
-        constexpr std::uint32_t n = 1024;
-        std::vector<std::uint8_t> heights(n * n), colours(n * n);
-        for (std::uint32_t z = 0; z < n; ++z) {
-            for (std::uint32_t x = 0; x < n; ++x) {
-                const float v = 100.0f + 70.0f * std::sin(0.0245f * x) * std::cos(0.0184f * z) +
-                                45.0f * std::sin(0.0061f * (x + 2.0f * z)) + 8.0f * std::sin(0.31f * x + 0.27f * z);
-                const auto b = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
-                heights[z * n + x] = b;
-                colours[z * n + x] = static_cast<std::uint8_t>(b ^ ((x >> 3) & 7));
-            }
+// The demo data set the program flies over: its 1024 x 1024 hilly terrain
+// and its helicopter, read from a demo archive written to a temporary file.
+struct DemoWorld {
+    Terrain terrain;
+    AircraftModel helicopter;
+};
+
+const DemoWorld& world() {
+    static const DemoWorld loaded = [] {
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("bench_render_" + std::to_string(::getpid()) + ".res");
+        const std::vector<std::uint8_t> bytes = demo::build_demo_archive();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        auto terrain = Terrain::load(path.string());
+        auto helicopter = load_aircraft(path.string());
+        std::filesystem::remove(path);
+        if (!terrain || !helicopter) {
+            std::fprintf(stderr, "%s\n", (terrain ? helicopter.error() : terrain.error()).c_str());
+            std::exit(1);
         }
-        std::array<std::uint32_t, 256> palette{};
-        for (std::uint32_t i = 0; i < 256; ++i) palette[i] = (i / 3 + 40) << 16 | (200 - i / 2) << 8 | (i / 4 + 30);
-        return Terrain(n, n, std::move(heights), std::move(colours), palette);
+        return DemoWorld{std::move(*terrain), std::move(*helicopter)};
     }();
-    return terrain;
+    return loaded;
 }
 
-FlightState flight_over_hills() {
-    FlightState f;
-    f.x = 460.8f;
-    f.z = 358.4f;
+// Cruising at 12 above the ground from the start, towards the hills.
+FlightState cruising() {
+    FlightState f = place_at_start(world().terrain);
     f.altitude = 12.0f;
-    f.y = hills().sample(f.x, f.z).height + f.altitude;
     f.heading = 0.35f;
     f.speed = 24.0f;
-    f.target_x = 520.0f;
-    f.target_z = 470.0f;
+    f.y = world().terrain.sample(f.x, f.z).height + f.altitude;
     return f;
 }
 
-const AircraftModel& helicopter() {
-    static const AircraftModel model;
-    return model;
+// Three waypoints and a landing, as the program flies by default.
+const TrainingRoute& route() {
+    static const TrainingRoute parsed = [] {
+        constexpr std::string_view text =
+            "point, 0, 45\npoint, 0, 90\npoint, 0, 135\n; trigger data begins\n"
+            "if\nreached, 1\nthen\nadvance, 1\nif\nreached, 2\nthen\nadvance, 2\n"
+            "if\nreached, 3\nthen\nadvance, 3\nif\nlanded, 4\nthen\nfinish, 4\n<\n; trigger data ends\n";
+        auto r = parse_training_route({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        if (!r) std::abort();
+        return std::move(*r);
+    }();
+    return parsed;
 }
 
 void fill(benchmark::State& state) {
@@ -75,18 +100,17 @@ void fill(benchmark::State& state) {
 
 std::uint32_t text_scale(std::uint32_t width) { return std::max<std::uint32_t>(1, width / 640); }
 
-// A whole chase frame as the window loop draws it on the completion screen:
+// A whole chase frame as the window loop draws it on the briefing screen:
 // view with the helicopter, HUD, then the panel over it.
 void chase_frame(benchmark::State& state) {
     Framebuffer fb(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
-    const FlightState flight = flight_over_hills();
-    const std::optional<ChaseRequest> chase(ChaseRequest{helicopter(), CameraOrbit{6.08f, 0.16f}, 1.0f});
-    const TrainingProgress progress{.waypoints = 5, .current = 2, .has_landing = true};
+    FlightState flight = cruising();
+    const TrainingState training(route(), flight);
+    const std::optional<ChaseRequest> chase(ChaseRequest{world().helicopter, CameraOrbit{6.08f, 0.16f}, 1.0f});
     const std::uint32_t s = text_scale(fb.width);
     for (auto _ : state) {
-        render_view(fb, hills(), flight, chase);
-        draw_hud(fb, s, flight, progress);
-        draw_panel(fb, s, progress, false);
+        draw_frame(fb, s, world().terrain, flight, training, chase);
+        draw_screen_panel(fb, s, training, false);
         benchmark::DoNotOptimize(fb.pixels.data());
         benchmark::ClobberMemory();
     }
@@ -94,9 +118,9 @@ void chase_frame(benchmark::State& state) {
 
 void cockpit_view(benchmark::State& state) {
     Framebuffer fb(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
-    const FlightState flight = flight_over_hills();
+    const FlightState flight = cruising();
     for (auto _ : state) {
-        render_view(fb, hills(), flight, std::nullopt);
+        render_view(fb, world().terrain, flight, std::nullopt);
         benchmark::DoNotOptimize(fb.pixels.data());
         benchmark::ClobberMemory();
     }
@@ -146,7 +170,26 @@ private:
 
 }  // namespace
 
+// The chase frame the benchmark draws, as a picture.
+int save_picture(const std::string& path) {
+    Framebuffer fb(1280, 720);
+    FlightState flight = cruising();
+    const TrainingState training(route(), flight);
+    draw_frame(fb, 2, world().terrain, flight, training, ChaseRequest{world().helicopter, CameraOrbit{6.08f, 0.16f}, 1.0f});
+    draw_screen_panel(fb, 2, training, false);
+    if (const Status written = write_png(path, fb); !written) {
+        std::fprintf(stderr, "%s\n", written.error().c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    constexpr std::string_view picture_flag = "--picture=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with(picture_flag)) return save_picture(std::string(arg.substr(picture_flag.size())));
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "render/pixel_fill.hpp"
 #include "render/text.hpp"
 #include "terrain/numeric.hpp"
 
@@ -127,8 +128,7 @@ void draw_panel(Framebuffer& framebuffer, std::uint32_t text_scale, const Traini
     const std::uint64_t y_end = std::min(p.top + p.height, h);
     for (std::uint64_t y = p.top; y < y_end; ++y) {
         const std::uint32_t colour = y < p.top + p.title_rows ? kPanelTitleColour : kPanelBodyColour;
-        std::fill(framebuffer.pixels.begin() + static_cast<std::ptrdiff_t>(y * w + x0),
-                  framebuffer.pixels.begin() + static_cast<std::ptrdiff_t>(y * w + x1), colour);
+        if (x1 > x0) fill_pixels(framebuffer.pixels.data() + y * w + x0, x1 - x0, colour);
     }
     const auto lines = panel_lines(progress, completed);
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "render/font.hpp"
+#include "render/pixel_fill.hpp"
 #include "terrain/utf8.hpp"
 
 namespace vh {
@@ -31,10 +32,7 @@ void draw_glyph(Framebuffer& fb, const Glyph& glyph, std::uint64_t left, std::ui
             const std::uint64_t x0 = left + s * k;
             if (x0 >= w) break;  // later bits lie further right
             const std::uint64_t x1 = std::min(x0 + s * run, w);
-            for (std::uint64_t y = y0; y < y1; ++y) {
-                std::fill(fb.pixels.begin() + static_cast<std::ptrdiff_t>(y * w + x0),
-                          fb.pixels.begin() + static_cast<std::ptrdiff_t>(y * w + x1), kTextColour);
-            }
+            for (std::uint64_t y = y0; y < y1; ++y) fill_pixels(fb.pixels.data() + y * w + x0, x1 - x0, kTextColour);
             k += run;
         }
     }

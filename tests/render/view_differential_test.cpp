@@ -11,6 +11,8 @@
 
 #include "aircraft/model.hpp"
 #include "reference_view.hpp"
+#include "render/camera.hpp"
+#include "render/terrain_pass.hpp"
 #include "render/view.hpp"
 #include "render_fixtures.hpp"
 
@@ -132,14 +134,34 @@ TEST(ViewDifferential, FrameShapes) {
     const AircraftModel model = random_model(rng, 40);
     const Terrain terrain = hilly_terrain(256, 256, rng);
     // Tiny, exactly the smallest, odd widths that leave a partial column
-    // block, very tall (many bands), very wide, and full HD sizes.
+    // block, tall ones that narrow the blocks or are drawn column by column
+    // straight into the frame, very wide, and full HD sizes.
     const std::pair<std::uint32_t, std::uint32_t> shapes[] = {
-        {1, 1}, {31, 600}, {600, 31}, {32, 32}, {33, 47}, {47, 33}, {17, 2000}, {40, 5000},
-        {5000, 40}, {1280, 720}, {1920, 1080}};
+        {1, 1}, {31, 600}, {600, 31}, {32, 32}, {33, 47}, {47, 33}, {17, 2000}, {64, 3000},
+        {100, 5000}, {5000, 40}, {33, 40000}, {1280, 720}, {1920, 1080}};
     for (const auto& [w, h] : shapes) {
         for (int i = 0; i < 3; ++i) {
             Pose pose = random_pose(rng, terrain);
             ASSERT_TRUE(same_view(w, h, terrain, pose, model));
+        }
+    }
+}
+
+TEST(ViewDifferential, EveryInstructionSetDrawsTheSameTerrain) {
+    if (best_terrain_simd() == TerrainSimd::Baseline) GTEST_SKIP() << "only the baseline instructions here";
+    std::mt19937_64 rng(13);
+    std::uniform_int_distribution<std::uint32_t> side(32, 300);
+    for (int t = 0; t < 20; ++t) {
+        const Terrain terrain = random_terrain(rng);
+        for (int i = 0; i < 10; ++i) {
+            const Pose pose = random_pose(rng, terrain);
+            const std::uint32_t w = side(rng), h = i == 0 ? 3000 : side(rng);
+            const Camera camera = pose.chase ? Camera::chase(h, terrain, pose.flight, pose.orbit)
+                                             : Camera::cockpit(h, pose.flight);
+            Framebuffer baseline(w, h), wide(w, h);
+            draw_sky_and_terrain(baseline, terrain, camera, TerrainSimd::Baseline);
+            draw_sky_and_terrain(wide, terrain, camera, TerrainSimd::Avx2);
+            ASSERT_TRUE(same_pixels(baseline, wide)) << w << "x" << h << ", " << pose.describe();
         }
     }
 }

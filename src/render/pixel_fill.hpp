@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vh {
+
+// Sets n pixels from p on to one colour, four at a time where there are at
+// least four (the compiler does not vectorise such a loop at -O2 by
+// itself). The last store may overlap the one before it.
+inline void fill_pixels(std::uint32_t* p, std::size_t n, std::uint32_t colour) {
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const __m128i v = _mm_set1_epi32(static_cast<std::int32_t>(colour));
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+        if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), v);
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < n; ++i) p[i] = colour;
+}
+
+}  // namespace vh
