@@ -12,7 +12,6 @@
 #include <immintrin.h>
 #endif
 
-#include "render/colour.hpp"
 #include "render/pixel_fill.hpp"
 #include "render/sky_gradient.hpp"
 #include "render/view_constants.hpp"
@@ -45,11 +44,16 @@
 namespace vh {
 namespace {
 
-// Sample distances along a ray and the fog weight at each.
+// Sample distances along a ray and the fog weight at each, with the fog
+// colour's share of a blend by that weight (the terms of blend() that do
+// not depend on the terrain colour).
 struct RaySteps {
     static constexpr std::size_t kCapacity = 160;
     std::array<float, kCapacity> distance{};
     std::array<std::uint32_t, kCapacity> fog{};
+    std::array<std::uint32_t, kCapacity> keep{};     // 256 - fog
+    std::array<std::uint32_t, kCapacity> fog_red_blue{};
+    std::array<std::uint32_t, kCapacity> fog_green{};
     std::size_t count = 0;
 };
 
@@ -59,7 +63,11 @@ constexpr RaySteps make_ray_steps() {
     do {
         const float q = std::clamp((d - kFogStart) / kFogSpan, 0.0f, 1.0f);
         steps.distance[steps.count] = d;
-        steps.fog[steps.count] = saturating_cast<std::uint32_t>(256.0f * (q * q));
+        const std::uint32_t t = saturating_cast<std::uint32_t>(256.0f * (q * q));
+        steps.fog[steps.count] = t;
+        steps.keep[steps.count] = 256 - t;
+        steps.fog_red_blue[steps.count] = (kFogColour & 0xFF00FFu) * t;
+        steps.fog_green[steps.count] = (kFogColour & 0x00FF00u) * t;
         ++steps.count;
         d = d + (kStepGrowth * d + kStepBase);
     } while (d < kFarLimit);
@@ -130,10 +138,10 @@ constexpr float kLargestLaneRow = 2147483520.0f;  // the largest float below 2^3
 #if defined(__SSE2__)
 #define VH_TARGET_AVX2 __attribute__((target("avx2")))
 
-// Fills rows [top, end) of a column with vector stores, working upwards
-// from `end`; the last store may also cover up to three rows above `top`.
+// Fills rows [top, end) of a buffer column with vector stores, working
+// upwards from `end`; the last store may also cover a few rows above `top`.
 // Those rows are always written again later (by a farther sample or by the
-// sky), so only rows below `end`, which hold nearer terrain, are protected.
+// sky), so only rows from `end` down, which hold nearer terrain, are kept.
 inline void fill_rows_up(std::uint32_t* column, std::uint32_t top, std::uint32_t end, std::uint32_t colour) {
     if (end >= 4) {
         const __m128i v = _mm_set1_epi32(static_cast<std::int32_t>(colour));
@@ -230,8 +238,13 @@ private:
         dz = cam_.cos_direction - s * cam_.sin_direction;
     }
 
+    // blend(palette colour, fog colour, fog weight of step k), with the fog's
+    // terms taken from the table.
     std::uint32_t sample_colour(std::size_t index, std::size_t k) const {
-        return blend(palette_[colours_[index]], kFogColour, kRaySteps.fog[k]);
+        const std::uint32_t c = palette_[colours_[index]];
+        const std::uint32_t red_blue = ((c & 0xFF00FFu) * kRaySteps.keep[k] + kRaySteps.fog_red_blue[k]) >> 8;
+        const std::uint32_t green = ((c & 0x00FF00u) * kRaySteps.keep[k] + kRaySteps.fog_green[k]) >> 8;
+        return (red_blue & 0xFF00FFu) | (green & 0x00FF00u);
     }
 
     std::uint32_t* buffer_column(std::uint32_t i) { return column_buffer_.data() + std::size_t{i} * height_; }
@@ -407,9 +420,10 @@ private:
         const __m128i row_shift = _mm_cvtsi32_si128(std::countr_zero(static_cast<std::uint32_t>(terrain_width_)));
         __m256i lowest_free = _mm256_set1_epi32(static_cast<std::int32_t>(height_));
 
-        alignas(32) std::uint32_t index32[8];
         alignas(32) std::int32_t cols[8], rows[8], ps[8], free_rows[8];
         alignas(32) std::size_t index[8];
+        std::uint32_t* out[8];
+        for (std::uint32_t l = 0; l < 8; ++l) out[l] = buffer_column(first + l);
         for (std::size_t k = 0; k < kMaxSamples; ++k) {
             const __m256i stop = _mm256_set1_epi32(static_cast<std::int32_t>(std::min<std::uint32_t>(stop_row_[k], 0x7FFFFFFF)));
             if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(lowest_free, stop)) == 0) break;
@@ -426,8 +440,9 @@ private:
                 const __m256i zi = _mm256_cvttps_epi32(_mm256_floor_ps(z));
                 const __m256i row_start = _mm256_sll_epi32(_mm256_and_si256(zi, mask_z), row_shift);
                 const __m256i i32 = _mm256_or_si256(_mm256_and_si256(xi, mask_x), row_start);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(index32), i32);
-                for (std::uint32_t l = 0; l < 8; ++l) index[l] = index32[l];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_cvtepu32_epi64(_mm256_castsi256_si128(i32)));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(index + 4),
+                                   _mm256_cvtepu32_epi64(_mm256_extracti128_si256(i32, 1)));
                 term = lane_terms(index);
             } else {
                 if (fast) {
@@ -456,8 +471,8 @@ private:
                 _mm256_store_si256(reinterpret_cast<__m256i*>(free_rows), lowest_free);
                 for (unsigned lanes = static_cast<unsigned>(drawn_lanes); lanes != 0; lanes &= lanes - 1) {
                     const int l = std::countr_zero(lanes);
-                    fill_rows_up_avx2(buffer_column(first + l), static_cast<std::uint32_t>(ps[l]),
-                                      static_cast<std::uint32_t>(free_rows[l]), sample_colour(index[l], k));
+                    fill_rows_up_avx2(out[l], static_cast<std::uint32_t>(ps[l]), static_cast<std::uint32_t>(free_rows[l]),
+                                      sample_colour(index[l], k));
                 }
                 lowest_free = _mm256_blendv_epi8(lowest_free, p, drawn);
             }
