@@ -35,6 +35,7 @@ ArchiveEntry decode_entry(const std::uint8_t* record) {
     ArchiveEntry e;
     std::string_view decoded(name, len);
     if (is_valid_utf8(decoded)) e.name.assign(decoded);
+    e.raw_name.assign(decoded);
     e.data_start = std::uint64_t{le32(record + 12)} + fmt::kDataSkip;
     e.length = le32(record + 16);
     return e;
@@ -152,7 +153,10 @@ LoadResult<std::vector<std::uint8_t>> ResourceArchive::read_entry(std::string_vi
     if (!scanned) return std::unexpected(scanned.error());
     if (!found) return std::unexpected(LoadError::invalid(utf8_lossy(name) + " is missing from the archive"));
 
-    const ArchiveEntry& e = *found;
+    return read_data(*found);
+}
+
+LoadResult<std::vector<std::uint8_t>> ResourceArchive::read_data(const ArchiveEntry& e) {
     if (e.data_start < directory_end_ || e.length > fmt::kMaxEntryLength ||
         e.data_start + e.length > file_size_)
         return std::unexpected(LoadError::invalid("invalid archive entry range"));

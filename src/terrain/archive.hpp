@@ -14,6 +14,7 @@ struct ArchiveEntry {
     std::string name;          // at most 12 bytes; empty when not valid UTF-8
     std::uint64_t data_start;  // stored offset + 20
     std::uint32_t length;
+    std::string raw_name;      // the decoded bytes as stored, whatever they are (for tools that list)
 };
 
 // An open RESOURCE.RES. It keeps no copy of the directory: every lookup
@@ -38,6 +39,11 @@ public:
 
     // Every directory entry in file order (for tools that list an archive).
     LoadResult<std::vector<ArchiveEntry>> entries();
+
+    // The bytes of one entry of entries(), after the same range check as
+    // read_entry: reaches entries that a lookup by name never finds (a
+    // later duplicate, a name that is not UTF-8).
+    LoadResult<std::vector<std::uint8_t>> read_data(const ArchiveEntry& entry);
 
     std::uint64_t file_size() const { return file_size_; }
     std::uint64_t directory_end() const { return directory_end_; }

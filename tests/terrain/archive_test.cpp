@@ -90,6 +90,24 @@ TEST_F(ArchiveTest, NamesThatAreNotUtf8DecodeAsEmpty) {
     EXPECT_EQ(archive->mission_names().value(), std::vector<std::string>{});
 }
 
+// Listing tools see every record: later duplicates, names as stored.
+TEST_F(ArchiveTest, EntriesKeepStoredNamesAndReadByRecord) {
+    ArchiveWriter w;
+    w.add("dup.bin", "first");
+    w.add("DUP.BIN", "second");
+    w.add("\xff/..\x01", "odd");
+    auto archive = open_bytes(w.bytes());
+    const auto entries = archive->entries().value();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].name, "DUP.BIN");
+    EXPECT_EQ(entries[1].raw_name, "DUP.BIN");
+    EXPECT_EQ(entries[2].name, "");
+    EXPECT_EQ(entries[2].raw_name, "\xff/..\x01");
+    EXPECT_EQ(archive->read_data(entries[0]).value(), bytes_of("first"));
+    EXPECT_EQ(archive->read_data(entries[1]).value(), bytes_of("second"));
+    EXPECT_EQ(archive->read_data(entries[2]).value(), bytes_of("odd"));
+}
+
 TEST_F(ArchiveTest, OpenFailures) {
     const Bytes valid = ArchiveWriter().bytes();  // 36-byte header, no entries
     auto with = [&](auto change) {
@@ -178,6 +196,8 @@ TEST_F(ArchiveTest, EntryRangeChecks) {
         ASSERT_TRUE(archive) << c.what;
         auto r = archive->read_entry("a");
         EXPECT_EQ(r.has_value(), c.ok) << c.what;
+        // Reading the entry by its directory record checks the same range.
+        EXPECT_EQ(archive->read_data(archive->entries().value().at(0)), r) << c.what;
         if (c.ok) {
             EXPECT_EQ(r->size(), c.length) << c.what;
         } else {
