@@ -57,6 +57,17 @@ std::array<float, 3> model_point(std::int32_t a, std::int32_t b, std::int32_t c)
             static_cast<float>(b) * -kModelUnit};
 }
 
+LoadResult<ModelSections> read_model_sections(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), "3DO1", 4) != 0) {
+        return std::unexpected(LoadError::invalid("expected a 3DO1 model"));
+    }
+    const Section materials = section(bytes, 68, kMaterialSize);
+    const Section vertices = section(bytes, 72, kVertexSize);
+    const Section faces = section(bytes, 76, kFaceSize);
+    if (!materials.valid || !vertices.valid || !faces.valid) return std::unexpected(bad_section());
+    return ModelSections{materials.size() / kMaterialSize, vertices.size() / kVertexSize, faces.size() / kFaceSize};
+}
+
 LoadResult<void> load_model(AircraftModel& model, ResourceArchive& archive, std::span<const std::uint8_t> bytes,
                             const std::array<float, 3>& offset, PartSpin spin) {
     if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), "3DO1", 4) != 0) {

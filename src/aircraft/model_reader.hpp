@@ -20,6 +20,18 @@ std::array<float, 3> model_point(std::int32_t a, std::int32_t b, std::int32_t c)
 
 // Appends one 3DO1 entry's materials and triangles to `model`, reading its
 // textures from `archive`. Every triangle gets `offset` and `spin`.
+// The number of records in each section of a 3DO1 entry.
+struct ModelSections {
+    std::uint64_t materials = 0;
+    std::uint64_t vertices = 0;
+    std::uint64_t faces = 0;
+    bool operator==(const ModelSections&) const = default;
+};
+
+// Checks the header and the three sections as load_model does and counts
+// their records, without reading textures or faces (for tools that list).
+LoadResult<ModelSections> read_model_sections(std::span<const std::uint8_t> bytes);
+
 LoadResult<void> load_model(AircraftModel& model, ResourceArchive& archive, std::span<const std::uint8_t> bytes,
                             const std::array<float, 3>& offset, PartSpin spin);
 

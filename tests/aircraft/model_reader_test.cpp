@@ -90,6 +90,21 @@ TEST_F(ModelReaderTest, ReadsMaterialsAndTriangles) {
     EXPECT_EQ(model.triangles[2], (ModelTriangle{1, {v1, v0, v2}, offset, PartSpin::TailRotor}));
 }
 
+TEST_F(ModelReaderTest, SectionsCountTheirRecordsUnreferencedOnesIncluded) {
+    Model3do m = triangle_model();
+    m.vertices.push_back({.a = 99});  // named by no face
+    m.faces.push_back({0, {2, 1, 0}});
+    const Bytes bytes = encode_3do(m);
+    EXPECT_EQ(read_model_sections(bytes).value(), (ModelSections{1, 4, 2}));
+    EXPECT_EQ(read_model_sections(encode_3do({})).value(), (ModelSections{0, 0, 0}));
+
+    Bytes bad = bytes;
+    bad[kFaceEnd] += 1;  // half a face record
+    EXPECT_EQ(read_model_sections(bad).error(), LoadError::invalid("invalid 3DO section"));
+    EXPECT_EQ(read_model_sections(Bytes(bytes.begin(), bytes.begin() + 91)).error(),
+              LoadError::invalid("expected a 3DO1 model"));
+}
+
 TEST_F(ModelReaderTest, LaterEntriesNumberTheirMaterialsAfterEarlierOnes) {
     ASSERT_TRUE(load(encode_3do(triangle_model())));
     Model3do second = triangle_model();
