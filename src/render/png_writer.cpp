@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace vh {
 namespace {
@@ -50,6 +51,27 @@ Status write_file(const std::string& path, const TextResult<std::vector<std::uin
     return {};
 }
 
+// The palette as libpng's colour map: RGB, or RGBA with one entry see-through.
+TextResult<std::vector<std::uint8_t>> encode_indexed(const IndexedImage& indexed,
+                                                     std::optional<std::uint8_t> transparent) {
+    if (indexed.pixels.size() != std::size_t{indexed.width} * indexed.height) {
+        return std::unexpected(std::string("pixel count does not match the image size"));
+    }
+    const std::size_t channels = transparent ? 4 : 3;
+    std::uint8_t colormap[256 * 4];
+    for (std::size_t i = 0; i < 256; ++i) {
+        std::uint8_t* entry = colormap + channels * i;
+        entry[0] = static_cast<std::uint8_t>(indexed.palette[i] >> 16);
+        entry[1] = static_cast<std::uint8_t>(indexed.palette[i] >> 8);
+        entry[2] = static_cast<std::uint8_t>(indexed.palette[i]);
+        if (transparent) entry[3] = i == *transparent ? 0 : 255;
+    }
+    png_image image = image_header(indexed.width, indexed.height,
+                                   transparent ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP);
+    image.colormap_entries = 256;
+    return encode(image, indexed.pixels.data(), colormap);
+}
+
 }  // namespace
 
 TextResult<std::vector<std::uint8_t>> encode_png(const Framebuffer& framebuffer) {
@@ -68,18 +90,11 @@ TextResult<std::vector<std::uint8_t>> encode_png(const Framebuffer& framebuffer)
 }
 
 TextResult<std::vector<std::uint8_t>> encode_png(const IndexedImage& indexed) {
-    if (indexed.pixels.size() != std::size_t{indexed.width} * indexed.height) {
-        return std::unexpected(std::string("pixel count does not match the image size"));
-    }
-    std::uint8_t colormap[256 * 3];
-    for (std::size_t i = 0; i < 256; ++i) {
-        colormap[3 * i] = static_cast<std::uint8_t>(indexed.palette[i] >> 16);
-        colormap[3 * i + 1] = static_cast<std::uint8_t>(indexed.palette[i] >> 8);
-        colormap[3 * i + 2] = static_cast<std::uint8_t>(indexed.palette[i]);
-    }
-    png_image image = image_header(indexed.width, indexed.height, PNG_FORMAT_RGB_COLORMAP);
-    image.colormap_entries = 256;
-    return encode(image, indexed.pixels.data(), colormap);
+    return encode_indexed(indexed, std::nullopt);
+}
+
+TextResult<std::vector<std::uint8_t>> encode_png(const IndexedImage& indexed, std::uint8_t transparent_index) {
+    return encode_indexed(indexed, transparent_index);
 }
 
 Status write_png(const std::string& path, const Framebuffer& framebuffer) {
@@ -88,6 +103,10 @@ Status write_png(const std::string& path, const Framebuffer& framebuffer) {
 
 Status write_png(const std::string& path, const IndexedImage& image) {
     return write_file(path, encode_png(image));
+}
+
+Status write_png(const std::string& path, const IndexedImage& image, std::uint8_t transparent_index) {
+    return write_file(path, encode_png(image, transparent_index));
 }
 
 }  // namespace vh

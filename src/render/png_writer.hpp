@@ -16,9 +16,13 @@ namespace vh {
 // keeps its indices and its 256-colour palette.
 TextResult<std::vector<std::uint8_t>> encode_png(const Framebuffer& framebuffer);
 TextResult<std::vector<std::uint8_t>> encode_png(const IndexedImage& image);
+// An indexed image whose palette entry `transparent_index` is see-through
+// (a transparency chunk), for textures with cut-out texels.
+TextResult<std::vector<std::uint8_t>> encode_png(const IndexedImage& image, std::uint8_t transparent_index);
 
 // The same, written to a file. Errors read "<path>: <reason>".
 Status write_png(const std::string& path, const Framebuffer& framebuffer);
 Status write_png(const std::string& path, const IndexedImage& image);
+Status write_png(const std::string& path, const IndexedImage& image, std::uint8_t transparent_index);
 
 }  // namespace vh

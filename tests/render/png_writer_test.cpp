@@ -93,6 +93,22 @@ TEST(PngWriter, IndexedImageKeepsItsIndicesAndPalette) {
     }
 }
 
+TEST(PngWriter, TransparentIndexHidesOnlyThatPaletteEntry) {
+    IndexedImage image;
+    image.width = 3;
+    image.height = 1;
+    image.pixels = {0, 5, 6};
+    for (std::uint32_t i = 0; i < 256; ++i) image.palette[i] = 0x10101u * i;
+    const auto png = encode_png(image, 5);
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ((*png)[25], 3);  // still a palette image
+    EXPECT_EQ(chunk(*png, "PLTE"), chunk(*encode_png(image), "PLTE"));
+    const auto alpha = chunk(*png, "tRNS");
+    ASSERT_EQ(alpha.size(), 6u);  // entries after the last see-through one are opaque by default
+    EXPECT_EQ(alpha, (std::vector<std::uint8_t>{255, 255, 255, 255, 255, 0}));
+    EXPECT_TRUE(chunk(*encode_png(image), "tRNS").empty());
+}
+
 TEST(PngWriter, WritesFilesAndReportsFailures) {
     TempDir dir;
     Framebuffer fb(4, 3);
