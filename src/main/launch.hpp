@@ -1,22 +1,12 @@
 #pragma once
 
 #include <iosfwd>
-#include <string_view>
 
 #include "main/command_line.hpp"
-#include "main/flight_context.hpp"
+#include "main/prepare_flight.hpp"
 #include "terrain/result.hpp"
 
 namespace vh {
-
-// The route flown when no --training file is given, and its label.
-extern const std::string_view kBuiltInRoute;
-inline constexpr const char* kBuiltInRouteLabel = "straight.route";
-
-// Loads terrain, route and helicopter in that order, places the helicopter,
-// checks the route against the terrain and creates the training. The first
-// failure is the result.
-TextResult<FlightContext> prepare_flight(const LaunchOptions& options);
 
 // Runner of the Launch mode: prepare_flight, then the self-test (smoke) or
 // the windowed flight.
