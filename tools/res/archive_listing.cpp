@@ -1,0 +1,139 @@
+#include "res/archive_listing.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+#include "aircraft/model_reader.hpp"
+#include "aircraft/texture.hpp"
+#include "res/safe_text.hpp"
+#include "terrain/lzp1.hpp"
+#include "terrain/utf8.hpp"
+#include "training/trigger.hpp"
+
+namespace vh::res {
+namespace {
+
+bool starts_with(std::span<const std::uint8_t> bytes, const char (&magic)[5]) {
+    return bytes.size() >= 4 && std::memcmp(bytes.data(), magic, 4) == 0;
+}
+
+// The archive's own rule for missions: the text after the last '.' is "mis".
+bool has_extension(std::string_view name, std::string_view extension) {
+    return name.size() > extension.size() && name[name.size() - extension.size() - 1] == '.' &&
+           equal_ascii_nocase(name.substr(name.size() - extension.size()), extension);
+}
+
+std::string count(std::uint64_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string image_text(std::string_view kind, const LoadResult<IndexedImage>& image) {
+    std::string text(kind);
+    if (!image) return text + ", error: " + image.error().message;
+    return text + ", " + std::to_string(image->width) + "x" + std::to_string(image->height);
+}
+
+std::string model_text(ResourceArchive& archive, std::span<const std::uint8_t> bytes) {
+    // The full load checks what the counts cannot: face references and textures.
+    AircraftModel scratch;
+    auto loaded = load_model(scratch, archive, bytes, {0, 0, 0}, PartSpin::Fixed);
+    if (!loaded) return "3DO1 model, error: " + loaded.error().message;
+    auto sections = read_model_sections(bytes);
+    if (!sections) return "3DO1 model, error: " + sections.error().message;
+    return "3DO1 model, " + count(sections->materials, "material", "materials") + ", " +
+           count(sections->vertices, "vertex", "vertices") + ", " + count(sections->faces, "face", "faces");
+}
+
+std::string mission_text(std::span<const std::uint8_t> bytes) {
+    auto script = parse_trigger_data(bytes);
+    if (!script) return "mission, error: " + script.error();
+    return "mission, " + count(script->rules.size(), "rule", "rules");
+}
+
+// Where a lookup by name (what the program does) cannot reach the entry.
+std::string reachability_note(const std::vector<ArchiveEntry>& entries, std::size_t index) {
+    const ArchiveEntry& entry = entries[index];
+    if (entry.name != entry.raw_name) return "name is not UTF-8: never found by name";
+    for (std::size_t i = 0; i < index; ++i) {
+        if (equal_ascii_nocase(entries[i].name, entry.name)) return "hidden by an earlier entry of the same name";
+    }
+    return {};
+}
+
+std::size_t display_width(std::string_view text) {
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size(); ++width) next_code_point(text, i);
+    return width;
+}
+
+// A cell and the spaces that fill its column, then the gap to the next.
+void pad_right(std::string& line, std::string_view cell, std::size_t width) {
+    line += cell;
+    const std::size_t shown = display_width(cell);
+    line.append(width > shown ? width - shown : 0, ' ');
+    line += "  ";
+}
+
+void pad_left(std::string& line, std::string_view cell, std::size_t width) {
+    line.append(width > cell.size() ? width - cell.size() : 0, ' ');
+    line += cell;
+    line += "  ";
+}
+
+}  // namespace
+
+std::string describe_content(ResourceArchive& archive, const ArchiveEntry& entry,
+                             std::span<const std::uint8_t> bytes) {
+    // Magic numbers first: the terrain layers are LZP1 images named .PCX.
+    if (starts_with(bytes, "LZP1")) return image_text("LZP1 image", decode_lzp1(bytes));
+    if (starts_with(bytes, "3DO1")) return model_text(archive, bytes);
+    if (has_extension(entry.name, "mis")) return mission_text(bytes);
+    const bool pcx_header = bytes.size() >= 2 && bytes[0] == 0x0A && bytes[1] == 0x05;
+    if (pcx_header || has_extension(entry.name, "pcx")) return image_text("PCX image", decode_texture(bytes));
+    if (has_extension(entry.name, "3do")) return model_text(archive, bytes);
+    return "other";
+}
+
+Status list_archive(const std::string& archive_path, std::ostream& out) {
+    auto archive = ResourceArchive::open(archive_path);
+    if (!archive) return std::unexpected(archive_path + ": " + archive.error().message);
+    auto entries = archive->entries();
+    if (!entries) return std::unexpected(archive_path + ": " + entries.error().message);
+
+    struct Row {
+        std::string name, start, length, content;
+    };
+    std::vector<Row> rows;
+    rows.reserve(entries->size() + 1);
+    rows.push_back({"NAME", "START", "LENGTH", "CONTENT"});
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        const ArchiveEntry& entry = (*entries)[i];
+        Row row{entry.raw_name.empty() ? "\"\"" : escape_text(entry.raw_name), std::to_string(entry.data_start), std::to_string(entry.length), {}};
+        auto bytes = archive->read_data(entry);
+        row.content = bytes ? describe_content(*archive, entry, *bytes) : "error: " + bytes.error().message;
+        if (const std::string note = reachability_note(*entries, i); !note.empty()) row.content += " (" + note + ")";
+        row.content = escape_text(row.content);
+        rows.push_back(std::move(row));
+    }
+
+    std::size_t widths[3] = {0, 0, 0};
+    for (const Row& row : rows) {
+        widths[0] = std::max(widths[0], display_width(row.name));
+        widths[1] = std::max(widths[1], row.start.size());
+        widths[2] = std::max(widths[2], row.length.size());
+    }
+    std::string text;
+    for (const Row& row : rows) {
+        pad_right(text, row.name, widths[0]);
+        pad_left(text, row.start, widths[1]);
+        pad_left(text, row.length, widths[2]);
+        text += row.content;
+        text += '\n';
+    }
+    out << text;
+    return {};
+}
+
+}  // namespace vh::res

@@ -1,0 +1,318 @@
+#include "res/command_line.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+namespace vh::res {
+
+const char* const kUsageText =
+    "varnholt3-res list [ARCHIVE]\n"
+    "varnholt3-res extract [ARCHIVE] NAME [-o FILE]\n"
+    "varnholt3-res png [ARCHIVE] NAME [-o FILE.png]\n"
+    "varnholt3-res obj [ARCHIVE] [-o DIR]\n"
+    "varnholt3-res frame [ARCHIVE] [--cockpit] [--size WxH] [--at X,Z] [--heading H] [--altitude A] [--yaw Y]"
+    " [--pitch P] [--rotor R] [--route FILE] [--panel briefing|completion] [-o FILE.png]\n"
+    "varnholt3-res COMMAND --help\n";
+
+namespace {
+
+
+const char* const kListHelp =
+    "varnholt3-res list [ARCHIVE]\n"
+    "\n"
+    "Lists every directory entry of the archive in file order: its name, where its\n"
+    "data starts, its length in bytes, and what it holds as the program's readers\n"
+    "see it: an LZP1 or PCX image and its size, a 3DO1 model and its material,\n"
+    "vertex and face counts, a mission and its rule count, or other. An entry that\n"
+    "a reader refuses is listed with the reader's error, and an entry the program\n"
+    "can never find by its name says why. Bytes of a name that are not printable\n"
+    "text are shown as \\xHH.\n"
+    "\n";
+
+const char* const kExtractHelp =
+    "varnholt3-res extract [ARCHIVE] NAME [-o FILE]\n"
+    "\n"
+    "Writes the bytes of the entry NAME, exactly as stored, to FILE. NAME is looked\n"
+    "up as the program looks it up: ASCII letters in either case, the first of two\n"
+    "equal names wins. Without -o the file goes into the current folder under a\n"
+    "name made from NAME: letters, digits, '.', '-' and '_' are kept, every other\n"
+    "byte becomes '_', and a leading '.' gets a '_' in front.\n"
+    "\n";
+
+const char* const kPngHelp =
+    "varnholt3-res png [ARCHIVE] NAME [-o FILE.png]\n"
+    "\n"
+    "Decodes the LZP1 or PCX image NAME with the program's decoders and writes it\n"
+    "as an 8-bit paletted PNG with the same pixel indices and the same 256-colour\n"
+    "palette. Without -o the file goes into the current folder, named after NAME\n"
+    "as by extract, with \".png\" added.\n"
+    "\n";
+
+const char* const kObjHelp =
+    "varnholt3-res obj [ARCHIVE] [-o DIR]\n"
+    "\n"
+    "Assembles the helicopter as the program does and writes it as a Wavefront OBJ\n"
+    "scene into DIR (created when missing; default: the current folder):\n"
+    "helicopter.obj with one face per triangle, every part at its attachment point,\n"
+    "rotors at rest and the nose towards -z; helicopter.mtl; and texture_NN.png\n"
+    "for each texture, with index 0 see-through where the program leaves it out.\n"
+    "\n";
+
+const char* const kFrameHelp =
+    "varnholt3-res frame [ARCHIVE] [--cockpit] [--size WxH] [--at X,Z] [--heading H] [--altitude A] [--yaw Y]"
+    " [--pitch P] [--rotor R] [--route FILE] [--panel briefing|completion] [-o FILE.png]\n"
+    "\n"
+    "Renders one frame of the flight view with the program's own renderer, without\n"
+    "a window (terrain, helicopter in the chase view, objective marker and HUD),\n"
+    "and saves it as an RGB PNG. What is not given stays as a flight starts: at the\n"
+    "start position, heading 0, resting on the ground, the marker on the route's\n"
+    "first waypoint.\n"
+    "\n";
+
+const char* const kFrameOptions =
+    "--cockpit      the cockpit view instead of the chase view\n"
+    "--size WxH     picture size in pixels (default 1280x720, at most 7680x4320)\n"
+    "--at X,Z       world position in terrain pixels; the terrain repeats\n"
+    "--heading H    direction of flight in radians, 0 along +z, growing to the right\n"
+    "--altitude A   height above the ground, 2 to 160\n"
+    "--yaw Y        chase camera turned about the helicopter, in radians\n"
+    "--pitch P      chase camera elevation, 0.03 to 0.65 radians\n"
+    "--rotor R      rotor blade angle in radians (default 0)\n"
+    "--route FILE   the training route whose first waypoint the marker shows\n"
+    "               (default: the built-in route)\n"
+    "--panel KIND   briefing or completion: lay that panel over the frame\n"
+    "-o FILE.png    where to write the picture (default: frame.png)\n";
+
+constexpr std::uint32_t kMaxWidth = 7680;
+constexpr std::uint32_t kMaxHeight = 4320;
+
+using Args = std::span<const std::string>;
+
+// The argument after option `i`, consumed.
+TextResult<std::string> value_after(Args args, std::size_t& i) {
+    if (i + 1 == args.size()) return std::unexpected("Expected a value after " + args[i]);
+    return args[++i];
+}
+
+TextResult<std::string> output_after(Args args, std::size_t& i, std::string_view what) {
+    if (i + 1 == args.size() || args[i + 1].empty()) return std::unexpected("Expected " + std::string(what) + " after -o");
+    return args[++i];
+}
+
+std::optional<float> parse_float(std::string_view text) {
+    float value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint32_t> parse_count(std::string_view text) {
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::string invalid(const std::string& option, const std::string& value, std::string_view expected) {
+    return "Invalid " + option + " value: " + value + " (expected " + std::string(expected) + ")";
+}
+
+// A number option of frame, inside [lo, hi] when a range is given.
+TextResult<float> number_after(Args args, std::size_t& i, std::optional<float> lo = {}, std::optional<float> hi = {},
+                               std::string_view expected = "a number") {
+    const std::string& option = args[i];
+    auto text = value_after(args, i);
+    if (!text) return std::unexpected(text.error());
+    const auto value = parse_float(*text);
+    if (!value || (lo && *value < *lo) || (hi && *value > *hi)) return std::unexpected(invalid(option, *text, expected));
+    return *value;
+}
+
+// Options and positional arguments of one command. `option` handles an
+// option it knows (consuming its values) and returns false for one it does
+// not. The result is none when the command's help was asked for.
+template <class OnOption>
+TextResult<std::optional<std::vector<std::string>>> walk(Args args, OnOption&& option) {
+    std::vector<std::string> positional;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options_ended || !arg.starts_with('-') || arg == "-") {
+            positional.push_back(arg);
+        } else if (arg == "--") {
+            options_ended = true;
+        } else if (arg == "--help") {
+            return std::optional<std::vector<std::string>>{};
+        } else {
+            TextResult<bool> known = option(args, i);
+            if (!known) return std::unexpected(known.error());
+            if (!*known) return std::unexpected("Unknown option: " + arg);
+        }
+    }
+    return std::optional{std::move(positional)};
+}
+
+Status at_most_archive(const std::vector<std::string>& positional, std::string& archive) {
+    if (positional.size() > 1) return std::unexpected("Unexpected argument: " + positional[1]);
+    if (!positional.empty()) archive = positional[0];
+    return {};
+}
+
+Status archive_and_name(const std::vector<std::string>& positional, std::string& archive, std::string& name) {
+    if (positional.empty()) return std::unexpected(std::string("Expected an entry name"));
+    if (positional.size() > 2) return std::unexpected("Unexpected argument: " + positional[2]);
+    if (positional.size() == 2) archive = positional[0];
+    name = positional.back();
+    return {};
+}
+
+// A command's usage: its text, then its arguments and options one a line.
+std::string help(const char* text, bool takes_name, const char* options) {
+    std::string out = text;
+    out += "ARCHIVE        the resource archive (default: RESOURCE.RES)\n";
+    if (takes_name) out += "NAME           the entry's name\n";
+    out += options;
+    out += takes_name ? "--             every later argument is ARCHIVE or NAME, even one that begins with '-'\n"
+                      : "--             a later argument is ARCHIVE, even one that begins with '-'\n";
+    return out;
+}
+
+TextResult<Command> parse_list(Args args) {
+    auto positional = walk(args, [](Args, std::size_t&) -> TextResult<bool> { return false; });
+    if (!positional) return std::unexpected(positional.error());
+    if (!*positional) return command::Help{help(kListHelp, false, "")};
+    command::List list;
+    if (auto ok = at_most_archive(**positional, list.archive); !ok) return std::unexpected(ok.error());
+    return list;
+}
+
+// extract and png share their arguments.
+template <class Entry>
+TextResult<Command> parse_entry_command(Args args, const char* help_text, const char* output_line) {
+    Entry entry;
+    auto positional = walk(args, [&](Args a, std::size_t& i) -> TextResult<bool> {
+        if (a[i] != "-o") return false;
+        auto output = output_after(a, i, "a file name");
+        if (!output) return std::unexpected(output.error());
+        entry.output = *output;
+        return true;
+    });
+    if (!positional) return std::unexpected(positional.error());
+    if (!*positional) return command::Help{help(help_text, true, output_line)};
+    if (auto ok = archive_and_name(**positional, entry.archive, entry.name); !ok) return std::unexpected(ok.error());
+    return entry;
+}
+
+TextResult<Command> parse_obj(Args args) {
+    command::Obj obj;
+    auto positional = walk(args, [&](Args a, std::size_t& i) -> TextResult<bool> {
+        if (a[i] != "-o") return false;
+        auto folder = output_after(a, i, "a folder name");
+        if (!folder) return std::unexpected(folder.error());
+        obj.folder = *folder;
+        return true;
+    });
+    if (!positional) return std::unexpected(positional.error());
+    if (!*positional) return command::Help{help(kObjHelp, false, "-o DIR         the folder to write into\n")};
+    if (auto ok = at_most_archive(**positional, obj.archive); !ok) return std::unexpected(ok.error());
+    return obj;
+}
+
+TextResult<bool> frame_option(Args args, std::size_t& i, command::Frame& frame) {
+    FrameRequest& r = frame.request;
+    const std::string& option = args[i];
+    if (option == "--cockpit") {
+        r.cockpit = true;
+    } else if (option == "-o") {
+        auto output = output_after(args, i, "a file name");
+        if (!output) return std::unexpected(output.error());
+        frame.output = *output;
+    } else if (option == "--size") {
+        auto text = value_after(args, i);
+        if (!text) return std::unexpected(text.error());
+        const std::string_view size = *text;
+        const auto x = size.find('x');
+        const auto w = x == std::string_view::npos ? std::nullopt : parse_count(size.substr(0, x));
+        const auto h = x == std::string_view::npos ? std::nullopt : parse_count(size.substr(x + 1));
+        if (!w || !h || *w < 1 || *h < 1 || *w > kMaxWidth || *h > kMaxHeight) {
+            return std::unexpected(invalid(option, *text, "WxH, from 1x1 to 7680x4320"));
+        }
+        r.width = *w;
+        r.height = *h;
+    } else if (option == "--at") {
+        auto text = value_after(args, i);
+        if (!text) return std::unexpected(text.error());
+        const std::string_view at = *text;
+        const auto comma = at.find(',');
+        const auto x = comma == std::string_view::npos ? std::nullopt : parse_float(at.substr(0, comma));
+        const auto z = comma == std::string_view::npos ? std::nullopt : parse_float(at.substr(comma + 1));
+        if (!x || !z) return std::unexpected(invalid(option, *text, "X,Z"));
+        r.x = *x;
+        r.z = *z;
+    } else if (option == "--heading" || option == "--yaw" || option == "--rotor") {
+        auto value = number_after(args, i);
+        if (!value) return std::unexpected(value.error());
+        if (option == "--heading") r.heading = *value;
+        if (option == "--yaw") r.yaw = *value;
+        if (option == "--rotor") r.rotor_phase = *value;
+    } else if (option == "--altitude") {
+        auto value = number_after(args, i, 2.0f, 160.0f, "a number from 2 to 160");
+        if (!value) return std::unexpected(value.error());
+        r.altitude = *value;
+    } else if (option == "--pitch") {
+        auto value = number_after(args, i, 0.03f, 0.65f, "a number from 0.03 to 0.65");
+        if (!value) return std::unexpected(value.error());
+        r.pitch = *value;
+    } else if (option == "--route") {
+        auto path = value_after(args, i);
+        if (!path) return std::unexpected(path.error());
+        r.route_path = *path;
+    } else if (option == "--panel") {
+        auto kind = value_after(args, i);
+        if (!kind) return std::unexpected(kind.error());
+        if (*kind == "briefing") {
+            r.panel = FramePanel::Briefing;
+        } else if (*kind == "completion") {
+            r.panel = FramePanel::Completion;
+        } else {
+            return std::unexpected(invalid(option, *kind, "briefing or completion"));
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+TextResult<Command> parse_frame(Args args) {
+    command::Frame frame;
+    auto positional = walk(args, [&](Args a, std::size_t& i) { return frame_option(a, i, frame); });
+    if (!positional) return std::unexpected(positional.error());
+    if (!*positional) return command::Help{help(kFrameHelp, false, kFrameOptions)};
+    if (auto ok = at_most_archive(**positional, frame.archive); !ok) return std::unexpected(ok.error());
+    return frame;
+}
+
+}  // namespace
+
+TextResult<Command> parse_command_line(std::span<const std::string> args) {
+    if (args.empty()) {
+        return std::unexpected(std::string("Expected a command: list, extract, png, obj or frame (see --help)"));
+    }
+    const std::string& name = args[0];
+    const Args rest = args.subspan(1);
+    if (name == "--help") return command::Help{kUsageText};
+    if (name == "list") return parse_list(rest);
+    if (name == "extract") {
+        return parse_entry_command<command::Extract>(rest, kExtractHelp, "-o FILE        where to write the bytes\n");
+    }
+    if (name == "png") {
+        return parse_entry_command<command::Png>(rest, kPngHelp, "-o FILE.png    where to write the picture\n");
+    }
+    if (name == "obj") return parse_obj(rest);
+    if (name == "frame") return parse_frame(rest);
+    return std::unexpected("Unknown command: " + name);
+}
+
+}  // namespace vh::res

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "res/frame_picture.hpp"
+#include "terrain/result.hpp"
+
+namespace vh::res {
+
+inline constexpr const char* kDefaultArchive = "RESOURCE.RES";
+
+namespace command {
+struct Help {
+    std::string text;  // the usage of the tool or of one command
+};
+struct List {
+    std::string archive = kDefaultArchive;
+};
+struct Extract {
+    std::string archive = kDefaultArchive;
+    std::string name;
+    std::optional<std::string> output;
+};
+struct Png {
+    std::string archive = kDefaultArchive;
+    std::string name;
+    std::optional<std::string> output;
+};
+struct Obj {
+    std::string archive = kDefaultArchive;
+    std::optional<std::string> folder;
+};
+struct Frame {
+    std::string archive = kDefaultArchive;
+    FrameRequest request;
+    std::optional<std::string> output;
+};
+}  // namespace command
+
+using Command = std::variant<command::Help, command::List, command::Extract, command::Png, command::Obj,
+                             command::Frame>;
+
+// The usage of the whole tool: one line per command.
+extern const char* const kUsageText;
+
+// Walks the arguments (without the program's name): the command, then its
+// arguments from left to right. "--help" anywhere before "--" asks for the
+// command's usage; "--" makes every later argument a name or path, even one
+// that begins with '-'. Options may be repeated; the last one wins.
+TextResult<Command> parse_command_line(std::span<const std::string> args);
+
+}  // namespace vh::res

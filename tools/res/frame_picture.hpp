@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "main/flight_context.hpp"
+#include "terrain/framebuffer.hpp"
+#include "terrain/result.hpp"
+
+namespace vh::res {
+
+enum class FramePanel { None, Briefing, Completion };
+
+// One frame of the flight, posed by hand. Whatever is not given stays as
+// the program starts a flight: at the start position, heading 0, resting on
+// the ground, the camera orbit at its start values.
+struct FrameRequest {
+    std::uint32_t width = 1280;
+    std::uint32_t height = 720;
+    bool cockpit = false;
+    std::optional<float> x, z;       // world position, wrapped onto the terrain
+    std::optional<float> heading;    // radians, wrapped into [0, 2*pi)
+    std::optional<float> altitude;   // above the ground, 2 to 160
+    std::optional<float> yaw;        // camera orbit, radians, wrapped
+    std::optional<float> pitch;      // camera orbit, 0.03 to 0.65
+    std::optional<std::string> route_path;  // the built-in route when absent
+    FramePanel panel = FramePanel::None;
+    float rotor_phase = 0;
+};
+
+// Everything the frame needs, loaded as the program loads a flight, then
+// moved to the requested pose.
+TextResult<FlightContext> pose_flight(const std::string& archive_path, const FrameRequest& request);
+
+// The frame as the window would show it: the view (with the helicopter in
+// the chase view), the HUD, and the panel when one is asked for.
+TextResult<Framebuffer> render_frame(const std::string& archive_path, const FrameRequest& request);
+
+}  // namespace vh::res
