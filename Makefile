@@ -9,7 +9,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 ARGS ?=
 
-.PHONY: run test deps build build-sanitize build-fuzz fuzz bench clean
+.PHONY: run test deps build build-sanitize build-fuzz fuzz bench pictures clean
 
 deps:
 	@tools/install-deps.sh
@@ -43,6 +43,13 @@ test: build build-sanitize build-fuzz
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# The README's pictures, drawn by the data inspector from the demo data set.
+PICTURE = $(BUILD)/varnholt3-res frame $(BUILD)/data/RESOURCE.RES --size 640x360
+pictures: build
+	$(PICTURE) --altitude 18 --pitch 0.2 --yaw 2.6 --heading 3.5 --rotor 0.4 -o docs/frame-chase.png
+	$(PICTURE) --cockpit --altitude 35 --heading 1.4 -o docs/frame-cockpit.png
+	$(PICTURE) --altitude 25 --pitch 0.55 --yaw -0.5 --rotor 0.4 --panel briefing -o docs/panel-briefing.png
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
