@@ -70,7 +70,8 @@ ObjExport export_obj(const AircraftModel& model) {
         const auto transparent = transparent_index(material);
         const ObjTexture* texture = nullptr;
         for (const ObjTexture& t : result.textures) {
-            if (*t.image == *material.texture && t.transparent_index == transparent) texture = &t;
+            const bool same = t.image == &*material.texture || *t.image == *material.texture;
+            if (same && t.transparent_index == transparent) texture = &t;
         }
         if (!texture) {
             result.textures.push_back({texture_name(result.textures.size() + 1), &*material.texture, transparent});
