@@ -50,7 +50,9 @@ Framebuffer draw_in_process(const std::string& archive, const Pose& pose, const 
     std::optional<ChaseRequest> chase;
     if (pose.chase) chase.emplace(ChaseRequest{context->aircraft, orbit, pose.rotor});
     draw_frame(context->framebuffer, context->text_scale, context->terrain, flight, context->training, chase);
-    if (pose.completed) draw_screen_panel(context->framebuffer, context->text_scale, context->training, *pose.completed);
+    if (pose.completed) {
+        draw_screen_panel(context->framebuffer, context->text_scale, context->training, *pose.completed);
+    }
     return std::move(context->framebuffer);
 }
 

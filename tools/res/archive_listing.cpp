@@ -110,7 +110,8 @@ Status list_archive(const std::string& archive_path, std::ostream& out) {
     rows.push_back({"NAME", "START", "LENGTH", "CONTENT"});
     for (std::size_t i = 0; i < entries->size(); ++i) {
         const ArchiveEntry& entry = (*entries)[i];
-        Row row{entry.raw_name.empty() ? "\"\"" : escape_text(entry.raw_name), std::to_string(entry.data_start), std::to_string(entry.length), {}};
+        Row row{entry.raw_name.empty() ? "\"\"" : escape_text(entry.raw_name), std::to_string(entry.data_start),
+                std::to_string(entry.length), {}};
         auto bytes = archive->read_data(entry);
         row.content = bytes ? describe_content(*archive, entry, *bytes) : "error: " + bytes.error().message;
         if (const std::string note = reachability_note(*entries, i); !note.empty()) row.content += " (" + note + ")";

@@ -97,7 +97,9 @@ TextResult<std::string> value_after(Args args, std::size_t& i) {
 }
 
 TextResult<std::string> output_after(Args args, std::size_t& i, std::string_view what) {
-    if (i + 1 == args.size() || args[i + 1].empty()) return std::unexpected("Expected " + std::string(what) + " after -o");
+    if (i + 1 == args.size() || args[i + 1].empty()) {
+        return std::unexpected("Expected " + std::string(what) + " after -o");
+    }
     return args[++i];
 }
 
@@ -126,7 +128,9 @@ TextResult<float> number_after(Args args, std::size_t& i, std::optional<float> l
     auto text = value_after(args, i);
     if (!text) return std::unexpected(text.error());
     const auto value = parse_float(*text);
-    if (!value || (lo && *value < *lo) || (hi && *value > *hi)) return std::unexpected(invalid(option, *text, expected));
+    if (!value || (lo && *value < *lo) || (hi && *value > *hi)) {
+        return std::unexpected(invalid(option, *text, expected));
+    }
     return *value;
 }
 
