@@ -116,15 +116,29 @@ void chase_frame(benchmark::State& state) {
     }
 }
 
-void cockpit_view(benchmark::State& state) {
+// The parts of the frame: the chase view alone, the same view with a model
+// without triangles (what is left is the terrain pass and the marker), and
+// the cockpit view.
+void view(benchmark::State& state, const AircraftModel* model) {
     Framebuffer fb(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
     const FlightState flight = cruising();
+    std::optional<ChaseRequest> chase;
+    if (model) chase.emplace(ChaseRequest{*model, CameraOrbit{6.08f, 0.16f}, 1.0f});
     for (auto _ : state) {
-        render_view(fb, world().terrain, flight, std::nullopt);
+        render_view(fb, world().terrain, flight, chase);
         benchmark::DoNotOptimize(fb.pixels.data());
         benchmark::ClobberMemory();
     }
 }
+
+void chase_view(benchmark::State& state) { view(state, &world().helicopter); }
+
+void chase_view_no_helicopter(benchmark::State& state) {
+    static const AircraftModel empty;
+    view(state, &empty);
+}
+
+void cockpit_view(benchmark::State& state) { view(state, nullptr); }
 
 // The machine is shared, so each figure is the best of several repetitions
 // as well as their mean.
@@ -137,6 +151,8 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(fill)->Apply(sizes);
 BENCHMARK(chase_frame)->Apply(sizes);
+BENCHMARK(chase_view)->Apply(sizes);
+BENCHMARK(chase_view_no_helicopter)->Apply(sizes);
 BENCHMARK(cockpit_view)->Apply(sizes);
 
 // Prints each frame's time as a multiple of the fill of the same size.
@@ -159,7 +175,7 @@ public:
             for (const auto& [size, time] : by_size) {
                 const auto fill_time = fills->second.find(size);
                 if (fill_time == fills->second.end()) continue;
-                std::printf("  %-14s %-10s %6.2fx\n", bench.c_str(), size.c_str(), time / fill_time->second);
+                std::printf("  %-26s %-10s %6.2fx\n", bench.c_str(), size.c_str(), time / fill_time->second);
             }
         }
     }
