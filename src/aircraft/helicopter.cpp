@@ -3,8 +3,10 @@
 #include <optional>
 #include <string_view>
 
+#include "aircraft/model_3do_format.hpp"
 #include "aircraft/model_reader.hpp"
 #include "terrain/archive.hpp"
+#include "terrain/little_endian.hpp"
 
 namespace vh {
 namespace {
@@ -32,23 +34,19 @@ constexpr Part kParts[] = {
     {"VRAH_NOS.3DO", 17, PartSpin::Fixed},
 };
 
-std::int32_t i32_at(std::span<const std::uint8_t> b, std::uint64_t at) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= std::uint32_t{b[at + i]} << (8 * i);
-    return static_cast<std::int32_t>(v);
-}
-
 // Attachment point `index` of the body: a 12-byte raw point at
 // T + 12 * index, T being the table offset stored at byte 84. The table has
 // no count; a point exists when its record lies inside the body.
 LoadResult<std::array<float, 3>> attachment(std::span<const std::uint8_t> body, std::uint32_t index) {
-    const std::int64_t table = i32_at(body, 84);
-    const std::int64_t record = table + 12 * std::int64_t{index};
-    if (table < 0 || record + 12 > static_cast<std::int64_t>(body.size())) {
+    using namespace model_3do_format;
+    const std::int64_t table = le::load_i32(body, kAttachmentTable);
+    const std::int64_t point = kPointSize;
+    const std::int64_t record = table + point * index;
+    if (table < 0 || record + point > static_cast<std::int64_t>(body.size())) {
         return std::unexpected(LoadError::invalid("invalid 3DO attachment"));
     }
     const auto at = static_cast<std::uint64_t>(record);
-    return model_point(i32_at(body, at), i32_at(body, at + 4), i32_at(body, at + 8));
+    return model_point(le::load_i32(body, at), le::load_i32(body, at + 4), le::load_i32(body, at + 8));
 }
 
 LoadResult<AircraftModel> assemble(const std::string& archive_path) {

@@ -4,24 +4,18 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "aircraft/model_3do_format.hpp"
 #include "aircraft/model_reader.hpp"
+#include "terrain/little_endian.hpp"
 #include "terrain/numeric.hpp"
 
 namespace vh {
 namespace {
 
-constexpr std::size_t kHeaderSize = 92;
-constexpr std::size_t kMaterialSize = 28;
-constexpr std::size_t kVertexSize = 44;
-constexpr std::size_t kFaceSize = 32;
-constexpr std::size_t kPointSize = 12;
-
-void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using namespace model_3do_format;
 
 void put_i32(std::vector<std::uint8_t>& out, std::size_t at, std::int64_t v) {
-    put32(out, at, static_cast<std::uint32_t>(v));
+    le::store32(&out[at], static_cast<std::uint32_t>(v));
 }
 
 // The integer nearest value / unit, computed in double so that it is the
@@ -55,12 +49,12 @@ std::vector<std::uint8_t> encode_3do(const Model3do& model) {
     if (end > 0x7FFFFFFF) throw std::length_error("3DO1 model too large");
 
     std::vector<std::uint8_t> out(end, 0);
-    std::memcpy(out.data(), "3DO1", 4);
-    put_i32(out, 68, materials);
-    put_i32(out, 72, vertices);
-    put_i32(out, 76, faces);
-    put_i32(out, 80, table);
-    put_i32(out, 84, table);
+    std::memcpy(out.data(), kMagic, 4);
+    put_i32(out, kMaterialsStart, materials);
+    put_i32(out, kVerticesStart, vertices);
+    put_i32(out, kFacesStart, faces);
+    put_i32(out, kFacesEnd, table);
+    put_i32(out, kAttachmentTable, table);
 
     std::size_t at = materials;
     for (const Model3doMaterial& m : model.materials) {

@@ -5,26 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "aircraft/model_3do_format.hpp"
 #include "aircraft/texture.hpp"
+#include "terrain/little_endian.hpp"
 
 namespace vh {
 namespace {
 
-constexpr std::size_t kHeaderSize = 92;
-constexpr std::uint64_t kMaterialSize = 28;
-constexpr std::uint64_t kVertexSize = 44;
-constexpr std::uint64_t kFaceSize = 32;
-
-std::int32_t i32_at(std::span<const std::uint8_t> b, std::uint64_t at) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= std::uint32_t{b[at + i]} << (8 * i);
-    return static_cast<std::int32_t>(v);
-}
+using namespace model_3do_format;
 
 // A stored signed offset, seen as unsigned: a negative value becomes huge
 // and so never passes a bound check.
 std::uint64_t offset_at(std::span<const std::uint8_t> b, std::uint64_t at) {
-    return static_cast<std::uint64_t>(std::int64_t{i32_at(b, at)});
+    return static_cast<std::uint64_t>(std::int64_t{le::load_i32(b, at)});
 }
 
 struct Section {
@@ -58,24 +51,24 @@ std::array<float, 3> model_point(std::int32_t a, std::int32_t b, std::int32_t c)
 }
 
 LoadResult<ModelSections> read_model_sections(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), "3DO1", 4) != 0) {
+    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, 4) != 0) {
         return std::unexpected(LoadError::invalid("expected a 3DO1 model"));
     }
-    const Section materials = section(bytes, 68, kMaterialSize);
-    const Section vertices = section(bytes, 72, kVertexSize);
-    const Section faces = section(bytes, 76, kFaceSize);
+    const Section materials = section(bytes, kMaterialsStart, kMaterialSize);
+    const Section vertices = section(bytes, kVerticesStart, kVertexSize);
+    const Section faces = section(bytes, kFacesStart, kFaceSize);
     if (!materials.valid || !vertices.valid || !faces.valid) return std::unexpected(bad_section());
     return ModelSections{materials.size() / kMaterialSize, vertices.size() / kVertexSize, faces.size() / kFaceSize};
 }
 
 LoadResult<void> load_model(AircraftModel& model, ResourceArchive& archive, std::span<const std::uint8_t> bytes,
                             const std::array<float, 3>& offset, PartSpin spin) {
-    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), "3DO1", 4) != 0) {
+    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, 4) != 0) {
         return std::unexpected(LoadError::invalid("expected a 3DO1 model"));
     }
-    const Section materials = section(bytes, 68, kMaterialSize);
-    const Section vertices = section(bytes, 72, kVertexSize);
-    const Section faces = section(bytes, 76, kFaceSize);
+    const Section materials = section(bytes, kMaterialsStart, kMaterialSize);
+    const Section vertices = section(bytes, kVerticesStart, kVertexSize);
+    const Section faces = section(bytes, kFacesStart, kFaceSize);
     if (!materials.valid) return std::unexpected(bad_section());
 
     const std::uint64_t base = model.materials.size();
@@ -102,7 +95,7 @@ LoadResult<void> load_model(AircraftModel& model, ResourceArchive& archive, std:
     if (!vertices.valid || !faces.valid) return std::unexpected(bad_section());
 
     for (std::uint64_t at = faces.start; at < faces.end; at += kFaceSize) {
-        const std::int64_t m = i32_at(bytes, at + 4);
+        const std::int64_t m = le::load_i32(bytes, at + 4);
         if (m < 0 || m % std::int64_t{kMaterialSize} != 0 ||
             base + static_cast<std::uint64_t>(m) / kMaterialSize >= model.materials.size()) {
             return std::unexpected(LoadError::invalid("invalid 3DO material reference"));
@@ -118,9 +111,9 @@ LoadResult<void> load_model(AircraftModel& model, ResourceArchive& archive, std:
             }
             const std::uint64_t record = vertices.start + o;
             const auto [x, y, z] =
-                model_point(i32_at(bytes, record), i32_at(bytes, record + 4), i32_at(bytes, record + 8));
-            const float u = static_cast<float>(i32_at(bytes, record + 32)) / 65535.0f;
-            const float v = static_cast<float>(i32_at(bytes, record + 36)) / 65535.0f;
+                model_point(le::load_i32(bytes, record), le::load_i32(bytes, record + 4), le::load_i32(bytes, record + 8));
+            const float u = static_cast<float>(le::load_i32(bytes, record + 32)) / 65535.0f;
+            const float v = static_cast<float>(le::load_i32(bytes, record + 36)) / 65535.0f;
             triangle.vertices[i] = {u, v, x, y, z};
         }
         model.triangles.push_back(triangle);

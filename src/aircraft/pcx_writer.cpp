@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "terrain/little_endian.hpp"
+
 namespace vh {
 namespace {
-
-void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    out[at] = static_cast<std::uint8_t>(v);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 // Appends one row: runs of up to 63 equal bytes; a single byte below 0xC0
 // stands for itself, anything else needs a run header.
@@ -40,15 +37,15 @@ std::vector<std::uint8_t> encode_pcx(const IndexedImage& image, const PcxWriteOp
     out[1] = 0x05;  // version
     out[2] = 0x01;  // run-length encoding
     out[3] = 0x08;  // bits per pixel
-    put16(out, 4, options.xmin);
-    put16(out, 6, options.ymin);
-    put16(out, 8, options.xmin + width - 1);
-    put16(out, 10, options.ymin + height - 1);
-    put16(out, 12, 72);  // resolution, informative only
-    put16(out, 14, 72);
+    le::store16(&out[4], options.xmin);
+    le::store16(&out[6], options.ymin);
+    le::store16(&out[8], options.xmin + width - 1);
+    le::store16(&out[10], options.ymin + height - 1);
+    le::store16(&out[12], 72);  // resolution, informative only
+    le::store16(&out[14], 72);
     out[65] = 1;  // one plane
-    put16(out, 66, stride);
-    put16(out, 68, 1);  // palette type: colour
+    le::store16(&out[66], stride);
+    le::store16(&out[68], 1);  // palette type: colour
 
     std::vector<std::uint8_t> row(stride, 0);
     for (std::uint32_t y = 0; y < height; ++y) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "terrain/little_endian.hpp"
 #include "terrain/lzp1.hpp"
 
 namespace vh {
@@ -14,10 +15,6 @@ constexpr std::size_t kPaletteSize = 768;
 constexpr std::size_t kMinSize = kHeaderSize + 1 + kPaletteSize;
 constexpr std::uint32_t kMaxSide = 2048;  // rows and bytes per line
 constexpr std::uint8_t kPaletteMarker = 12;
-
-std::uint32_t u16_at(std::span<const std::uint8_t> b, std::size_t at) {
-    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8;
-}
 
 LoadError not_a_texture() { return LoadError::invalid("expected an indexed PCX texture"); }
 
@@ -55,13 +52,13 @@ LoadResult<IndexedImage> decode_texture(std::span<const std::uint8_t> bytes) {
         return std::unexpected(not_a_texture());
     }
 
-    const std::uint32_t xmin = u16_at(bytes, 4);
-    const std::uint32_t ymin = u16_at(bytes, 6);
-    const std::uint32_t xmax = u16_at(bytes, 8);
-    const std::uint32_t ymax = u16_at(bytes, 10);
+    const std::uint32_t xmin = le::load16(bytes, 4);
+    const std::uint32_t ymin = le::load16(bytes, 6);
+    const std::uint32_t xmax = le::load16(bytes, 8);
+    const std::uint32_t ymax = le::load16(bytes, 10);
     const std::uint32_t width = xmax + 1 >= xmin ? xmax + 1 - xmin : 0;
     const std::uint32_t height = ymax + 1 >= ymin ? ymax + 1 - ymin : 0;
-    const std::uint32_t stride = u16_at(bytes, 66);
+    const std::uint32_t stride = le::load16(bytes, 66);
     const std::size_t marker = bytes.size() - kPaletteSize - 1;
     if (height > kMaxSide || stride > kMaxSide || ymax < ymin || width == 0 || width > stride ||
         bytes[marker] != kPaletteMarker) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "terrain/archive_format.hpp"
+#include "terrain/little_endian.hpp"
 #include "terrain/utf8.hpp"
 
 namespace vh {
@@ -18,11 +19,6 @@ namespace fmt = archive_format;
 namespace {
 
 LoadError os_error(int err) { return {LoadErrorKind::Os, std::strerror(err)}; }
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
-}
 
 ArchiveEntry decode_entry(const std::uint8_t* record) {
     char name[fmt::kNameSize];
@@ -36,8 +32,8 @@ ArchiveEntry decode_entry(const std::uint8_t* record) {
     std::string_view decoded(name, len);
     if (is_valid_utf8(decoded)) e.name.assign(decoded);
     e.raw_name.assign(decoded);
-    e.data_start = std::uint64_t{le32(record + 12)} + fmt::kDataSkip;
-    e.length = le32(record + 16);
+    e.data_start = std::uint64_t{le::load32(record + 12)} + fmt::kDataSkip;
+    e.length = le::load32(record + 16);
     return e;
 }
 
@@ -86,7 +82,7 @@ LoadResult<ResourceArchive> ResourceArchive::open(const std::string& path) {
     if (auto r = archive.read_exact(header, sizeof header); !r) return std::unexpected(r.error());
     if (!std::equal(fmt::kMagic.begin(), fmt::kMagic.end(), header))
         return std::unexpected(LoadError::invalid("expected a RESOURCE2xxx archive"));
-    const std::uint32_t records = le32(header + 12);
+    const std::uint32_t records = le::load32(header + 12);
     if (records == 0) return std::unexpected(LoadError::invalid("invalid archive entry count"));
     archive.directory_end_ = fmt::kHeaderSize + fmt::kRecordSize * std::uint64_t{records - 1};
     if (archive.directory_end_ > archive.file_size_)

@@ -6,14 +6,12 @@
 #include <stdexcept>
 
 #include "terrain/archive_format.hpp"
+#include "terrain/little_endian.hpp"
 
 namespace vh {
 namespace fmt = archive_format;
 namespace {
 
-void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -43,15 +41,15 @@ std::vector<std::uint8_t> ArchiveWriter::bytes() const {
 
     std::vector<std::uint8_t> out(total, 0);
     std::memcpy(out.data(), fmt::kMagic.data(), fmt::kMagic.size());
-    put32(out, 12, static_cast<std::uint32_t>(entries_.size() + 1));
+    le::store32(&out[12], static_cast<std::uint32_t>(entries_.size() + 1));
 
     std::size_t record = fmt::kHeaderSize;
     std::size_t block = directory_end;
     for (const Entry& e : entries_) {
         const auto name = mask_entry_name(e.name);
         std::memcpy(out.data() + record, name.data(), name.size());
-        put32(out, record + 12, static_cast<std::uint32_t>(block));
-        put32(out, record + 16, static_cast<std::uint32_t>(e.data.size()));
+        le::store32(&out[record + 12], static_cast<std::uint32_t>(block));
+        le::store32(&out[record + 16], static_cast<std::uint32_t>(e.data.size()));
         if (!e.data.empty()) std::memcpy(out.data() + block + fmt::kDataSkip, e.data.data(), e.data.size());
         record += fmt::kRecordSize;
         block += fmt::kDataSkip + e.data.size();

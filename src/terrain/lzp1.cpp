@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "terrain/little_endian.hpp"
+
 namespace vh {
 namespace {
 
@@ -20,11 +22,6 @@ constexpr std::uint32_t kEndCode = 257;
 constexpr std::uint32_t kFirstFreeCode = 258;
 constexpr std::uint32_t kDictionarySize = 8192;
 constexpr std::uint32_t kMaxCodeWidth = 13;
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
-}
 
 std::array<std::uint32_t, 256> unpack_palette(const std::uint8_t* rgb) {
     std::array<std::uint32_t, 256> palette;
@@ -97,8 +94,8 @@ struct Entry {
 LoadResult<IndexedImage> decode_lzp1(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), "LZP1", 4) != 0)
         return std::unexpected(invalid("expected an LZP1 image"));
-    const std::uint32_t width = le32(bytes.data() + 4);
-    const std::uint32_t height = le32(bytes.data() + 8);
+    const std::uint32_t width = le::load32(bytes.data() + 4);
+    const std::uint32_t height = le::load32(bytes.data() + 8);
     const std::uint64_t n = std::uint64_t{width} * height;
     if (n == 0 || n > kMaxPixels) return std::unexpected(invalid("invalid image dimensions"));
 

@@ -1,4 +1,5 @@
 #include "terrain/lzp1_writer.hpp"
+#include "terrain/little_endian.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -12,10 +13,6 @@ constexpr std::uint32_t kEndCode = 257;
 constexpr std::uint32_t kFirstFreeCode = 258;
 constexpr std::uint32_t kDictionarySize = 8192;
 constexpr std::uint32_t kMaxCodeWidth = 13;
-
-void put_le32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 void put_rgb(std::vector<std::uint8_t>& out, const std::array<std::uint32_t, 256>& palette) {
     for (std::uint32_t c : palette) {
@@ -108,8 +105,8 @@ std::vector<std::uint8_t> lzp1_header(std::uint32_t width, std::uint32_t height,
     std::vector<std::uint8_t> out;
     out.reserve(1808);
     out.insert(out.end(), {'L', 'Z', 'P', '1'});
-    put_le32(out, width);
-    put_le32(out, height);
+    le::append32(out, width);
+    le::append32(out, height);
     put_rgb(out, palette);
     out.resize(1808, 0);
     return out;
