@@ -62,8 +62,9 @@ int run(const RunMode& mode, std::ostream& out, std::ostream& err) {
     };
     const Status status = std::visit(Dispatch{out}, mode);
     out.flush();
-    if (status) return 0;
-    err << status.error() << '\n';
+    // A report that could not be written is a failure, not a success.
+    if (status && out) return 0;
+    err << (status ? kOutputFailed : status.error()) << '\n';
     err.flush();
     return 1;
 }

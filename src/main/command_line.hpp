@@ -54,6 +54,9 @@ TextResult<RunMode> parse_command_line(std::span<const std::string> args);
 // The usage text, three lines each ended by a line feed.
 extern const char* const kUsageText;
 
+// What a run says when its report could not be written to standard output.
+inline constexpr const char* kOutputFailed = "Erro ao escrever na saida padrao";
+
 // Carries out a mode: prints the usage text, or hands the mode to its runner.
 // Reports and progress go to `out`; a failure's text and a line feed go to
 // `err`. Returns the exit status, 0 or 1.

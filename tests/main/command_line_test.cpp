@@ -79,6 +79,13 @@ TEST(CommandLine, HelpPrintsTheUsageText) {
     EXPECT_EQ(err.str(), "");
 }
 
+TEST(CommandLine, AReportThatCannotBeWrittenFails) {
+    std::ostringstream out, err;
+    out.setstate(std::ios::badbit);
+    EXPECT_EQ(run(mode::Help{}, out, err), 1);
+    EXPECT_EQ(err.str(), std::string(kOutputFailed) + "\n");
+}
+
 // The real program: statuses, streams and texts exactly.
 TEST(CommandLineProgram, StatusesAndStreams) {
     test::TempDir dir;
