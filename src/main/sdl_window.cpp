@@ -10,6 +10,16 @@
 #include <thread>
 
 namespace vh {
+
+const char* video_driver_for(const char* explicit_driver, bool wayland_display, bool x_display) {
+    if (explicit_driver != nullptr) return explicit_driver;
+    // A session with both displays tries Wayland and falls back to X when the
+    // Wayland display cannot be reached.
+    if (wayland_display) return x_display ? "wayland,x11" : "wayland";
+    if (x_display) return "x11";
+    return nullptr;
+}
+
 namespace {
 
 constexpr const char* kCreateFailed = "Failed to create window";
@@ -22,17 +32,12 @@ constexpr std::array<SDL_Scancode, kKeyCount> kScancodes{
     SDL_SCANCODE_V,     SDL_SCANCODE_R,    SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE,
 };
 
-// The driver the user's environment names; probing one it does not name
-// would make that system's client library print to standard error.
 const char* chosen_video_driver() {
     auto set = [](const char* name) {
         const char* v = std::getenv(name);
         return v != nullptr && *v != '\0' ? v : nullptr;
     };
-    if (const char* explicit_driver = set("SDL_VIDEODRIVER")) return explicit_driver;
-    if (set("WAYLAND_DISPLAY")) return "wayland";
-    if (set("DISPLAY")) return "x11";
-    return nullptr;
+    return video_driver_for(set("SDL_VIDEODRIVER"), set("WAYLAND_DISPLAY") != nullptr, set("DISPLAY") != nullptr);
 }
 
 class SdlWindow final : public FrameWindow {

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "main/sdl_window.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -98,14 +99,17 @@ TEST(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
     VirtualDisplay display(*xvfb, dir);
     ASSERT_FALSE(display.name().empty()) << "no virtual display could be started";
     const std::vector<std::string> env{"DISPLAY=" + display.name()};
-    const std::vector<std::string> unset{"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
 
     // In the sanitizer build, the display's system libraries (D-Bus, GL
     // drivers) keep memory until the process ends; that is not ours to report.
     std::vector<std::string> program_env = env;
     program_env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    // The session also names a Wayland display that cannot be reached: the
+    // window falls back to X, quietly.
+    program_env.push_back("WAYLAND_DISPLAY=wayland-absent");
+    program_env.push_back("XDG_RUNTIME_DIR=" + dir.path().string());
     test::BackgroundProcess program(test::program_path(), {"--demo"}, VH_DATA_DIR, dir.file("out"),
-                                    dir.file("err"), program_env, unset);
+                                    dir.file("err"), program_env, {"SDL_VIDEODRIVER"});
 
     std::string window;
     for (int i = 0; i < 300 && window.empty(); ++i) {
@@ -147,6 +151,25 @@ TEST(WindowProgram, WithoutADisplayTheWindowCannotBeOpened) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Erro ao abrir a janela: Failed to create window\n");
+}
+
+TEST(WindowDriver, FollowsTheEnvironment) {
+    struct Case {
+        const char* explicit_driver;
+        bool wayland, x;
+        const char* drivers;
+    } cases[] = {
+        {nullptr, false, false, nullptr},
+        {nullptr, false, true, "x11"},
+        {nullptr, true, false, "wayland"},
+        {nullptr, true, true, "wayland,x11"},
+        {"offscreen", true, true, "offscreen"},
+    };
+    for (const auto& c : cases) {
+        const char* drivers = video_driver_for(c.explicit_driver, c.wayland, c.x);
+        EXPECT_EQ(drivers ? std::string(drivers) : "(none)", c.drivers ? std::string(c.drivers) : "(none)")
+            << c.wayland << c.x;
+    }
 }
 
 }  // namespace
