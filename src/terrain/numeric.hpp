@@ -34,11 +34,12 @@ constexpr std::uint64_t wrap_index(std::int64_t v, std::uint64_t m) {
 // 2*pi in single precision; angles are wrapped into [0, 2*pi) with it.
 inline constexpr float kTwoPi = 6.2831855f;
 
-// Floating remainder by 2*pi, plus 2*pi when negative.
+// Floating remainder by 2*pi, plus 2*pi when negative. A tiny negative
+// remainder plus 2*pi rounds to 2*pi itself, which is the angle 0.
 inline float wrap_angle(float a) {
     float r = std::fmod(a, kTwoPi);
     if (r < 0.0f) r += kTwoPi;
-    return r;
+    return r < kTwoPi ? r : 0.0f;
 }
 
 }  // namespace vh
