@@ -18,8 +18,6 @@ inline constexpr float kModelUnit = 0.000004f;
 // body's attachment points are converted alike.
 std::array<float, 3> model_point(std::int32_t a, std::int32_t b, std::int32_t c);
 
-// Appends one 3DO1 entry's materials and triangles to `model`, reading its
-// textures from `archive`. Every triangle gets `offset` and `spin`.
 // The number of records in each section of a 3DO1 entry.
 struct ModelSections {
     std::uint64_t materials = 0;
@@ -32,6 +30,8 @@ struct ModelSections {
 // their records, without reading textures or faces (for tools that list).
 LoadResult<ModelSections> read_model_sections(std::span<const std::uint8_t> bytes);
 
+// Appends one 3DO1 entry's materials and triangles to `model`, reading its
+// textures from `archive`. Every triangle gets `offset` and `spin`.
 LoadResult<void> load_model(AircraftModel& model, ResourceArchive& archive, std::span<const std::uint8_t> bytes,
                             const std::array<float, 3>& offset, PartSpin spin);
 

@@ -63,7 +63,7 @@ private:
     std::uint64_t directory_end_ = 0;
 };
 
-// True when `name` equals `other` byte for byte after folding ASCII A-Z.
+// True when `a` equals `b` byte for byte after folding ASCII A-Z.
 bool equal_ascii_nocase(std::string_view a, std::string_view b);
 
 // Lowers ASCII A-Z; every other byte is unchanged.

@@ -1,9 +1,11 @@
 #include "terrain/lzp1_writer.hpp"
-#include "terrain/little_endian.hpp"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <stdexcept>
+
+#include "terrain/little_endian.hpp"
 
 namespace vh {
 namespace {
@@ -90,7 +92,9 @@ void Lzp1CodeWriter::flush() {
 }
 
 void Lzp1CodeWriter::put(std::uint32_t code) {
-    assert(code < (1u << width_));
+    // A wider code would spill into the next one and make another stream
+    // than the one asked for.
+    if (code >= (1u << width_)) throw std::invalid_argument("LZP1 code wider than the code width");
     bits_ |= code << bit_count_;
     bit_count_ += width_;
     while (bit_count_ >= 8) {

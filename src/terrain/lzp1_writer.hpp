@@ -45,8 +45,9 @@ std::vector<std::uint8_t> encode_lzp1_codes(std::span<const std::uint8_t> data,
 // Packs LZP1 codes least significant bit first, with the code width the
 // decoder will use for each: it adds a dictionary entry for every code but
 // the first after a clear, and widens its codes once the next free code
-// reaches a power of two. Any code value may be written, so that tests can
-// also build broken streams.
+// reaches a power of two. Any code value that fits the current width may be
+// written, so that tests can also build broken streams; a wider one throws
+// std::invalid_argument.
 class Lzp1CodeWriter {
 public:
     // Writes `code` and advances the decoder's dictionary as reading it will.

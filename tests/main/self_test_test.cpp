@@ -66,5 +66,18 @@ TEST(SelfTest, UnreachableMarkerFailsWithTheObjectivesReached) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST(SelfTest, APictureOfOneColourFails) {
+    // A picture of one pixel can only be of one colour.
+    FlightContext context = test::flight_context(kBuiltInRoute, 256, 256, 1, 1);
+    const Outcome r = self_test(context);
+    ASSERT_FALSE(r.status);
+    EXPECT_EQ(r.status.error(), "O renderer produziu uma imagem uniforme");
+    EXPECT_EQ(r.out,
+              "Ponto 1/4 confirmado\n"
+              "Ponto 2/4 confirmado\n"
+              "Ponto 3/4 confirmado\n"
+              "Ponto 4/4 confirmado\n");
+}
+
 }  // namespace
 }  // namespace vh

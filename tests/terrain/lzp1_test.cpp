@@ -338,6 +338,12 @@ TEST(Lzp1EncodeTest, RoundTripsThroughTheDecoder) {
     }
 }
 
+TEST(Lzp1EncodeTest, RefusesACodeWiderThanTheCodeWidth) {
+    Lzp1CodeWriter writer;
+    writer.put_code(511);  // the widest code at 9 bits
+    EXPECT_THROW(writer.put_code(512), std::invalid_argument);
+}
+
 TEST(Lzp1EncodeTest, CarriesThePaletteInATrailerOnRequest) {
     const IndexedImage image = make_image(10, 10, [](std::size_t i) { return static_cast<std::uint8_t>(i); });
     Lzp1WriteOptions options;
