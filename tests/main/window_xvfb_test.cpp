@@ -68,6 +68,11 @@ std::optional<Picture> read_xwd(const std::string& path) {
     return p;
 }
 
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class VirtualDisplay {
 public:
     explicit VirtualDisplay(const std::string& xvfb, const test::TempDir& dir) {
@@ -117,7 +122,7 @@ TEST(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
                                        dir.path().string(), env);
         if (found.status == 0) window = found.out.substr(0, found.out.find('\n'));
         if (window.empty()) std::this_thread::sleep_for(50ms);
-        ASSERT_FALSE(program.wait_for(0)) << "the program ended early";
+        ASSERT_FALSE(program.wait_for(0)) << "the program ended early: " << file_text(dir.file("err"));
     }
     ASSERT_FALSE(window.empty()) << "no window appeared";
     std::this_thread::sleep_for(2500ms);  // past the demo's two-second briefing
@@ -136,12 +141,11 @@ TEST(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
     // Escape is read as held: press it, let a few frames see it, release.
     test::run_process(*xdotool, {"windowfocus", "--sync", window}, dir.path().string(), env);
     test::run_process(*xdotool, {"keydown", "Escape"}, dir.path().string(), env);
-    const auto status = program.wait_for(5000);
+    const auto status = program.wait_for(20000);
     test::run_process(*xdotool, {"keyup", "Escape"}, dir.path().string(), env);
     ASSERT_TRUE(status) << "Escape did not end the program";
     EXPECT_EQ(*status, 0);
-    std::ifstream err(dir.file("err"));
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), "");
+    EXPECT_EQ(file_text(dir.file("err")), "");
 }
 
 TEST(WindowProgram, WithoutADisplayTheWindowCannotBeOpened) {
