@@ -29,8 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Framebuffer drawn(width, height);
     for (std::size_t i = 0; i < drawn.pixels.size(); ++i) drawn.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
     Framebuffer reference = drawn;
-    draw_aircraft(model, drawn, horizon, focal, view_yaw, eye_height, distance, rotor_phase);
     test::draw_aircraft_reference(model, reference, horizon, focal, view_yaw, eye_height, distance, rotor_phase);
-    FUZZ_CHECK(drawn.pixels == reference.pixels);
+    // Every vector width this processor runs.
+    for (const AircraftSimd simd : {AircraftSimd::Baseline, best_aircraft_simd()}) {
+        Framebuffer picture = drawn;
+        draw_aircraft(model, picture, horizon, focal, view_yaw, eye_height, distance, rotor_phase, simd);
+        FUZZ_CHECK(picture.pixels == reference.pixels);
+    }
     return 0;
 }

@@ -13,6 +13,17 @@ namespace vh {
 void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float horizon, float focal, float view_yaw,
                    float eye_height, float distance, float rotor_phase);
 
+// The vector width the rasterizer works at: SSE (every x86-64 processor)
+// or AVX2. Both draw the same picture.
+enum class AircraftSimd { Baseline, Avx2 };
+
+// The widest one this processor runs.
+AircraftSimd best_aircraft_simd();
+
+// draw_aircraft at a given width; Avx2 needs a processor that has it.
+void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float horizon, float focal, float view_yaw,
+                   float eye_height, float distance, float rotor_phase, AircraftSimd simd);
+
 // Where draw_aircraft puts one vertex: screen column and row, and its depth
 // in front of the camera.
 struct ScreenVertex {

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "aircraft/rasterizer.hpp"
 #include "fixtures.hpp"
@@ -280,8 +281,11 @@ TEST(Rasterizer, BrokenModelsAreInternalErrors) {
 
 // Random models, views and framebuffer sizes, drawn partly or wholly off
 // screen, behind the camera, edge-on, tiny, huge or through the eye: the
-// picture is pixel for pixel the plain per-pixel one.
+// picture is pixel for pixel the plain per-pixel one, at every vector width
+// this processor runs.
 TEST(Rasterizer, DrawsExactlyThePlainPerPixelPicture) {
+    std::vector<AircraftSimd> widths{AircraftSimd::Baseline};
+    if (best_aircraft_simd() == AircraftSimd::Avx2) widths.push_back(AircraftSimd::Avx2);
     std::mt19937 random(2024);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
     for (int round = 0; round < 400; ++round) {
@@ -335,8 +339,13 @@ TEST(Rasterizer, DrawsExactlyThePlainPerPixelPicture) {
         Framebuffer background(w, h);
         for (auto& p : background.pixels) p = random() & 0xFFFFFF;
         const Framebuffer expected = draw_reference(m, view, background);
-        const Framebuffer actual = draw(m, view, background);
-        ASSERT_EQ(actual.pixels, expected.pixels) << "round " << round;
+        for (const AircraftSimd simd : widths) {
+            Framebuffer actual = background;
+            draw_aircraft(m, actual, view.horizon, view.focal, view.yaw, view.eye_height, view.distance, view.rotor,
+                          simd);
+            ASSERT_EQ(actual.pixels, expected.pixels)
+                << "round " << round << (simd == AircraftSimd::Avx2 ? ", AVX2" : ", baseline");
+        }
     }
 }
 
