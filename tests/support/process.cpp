@@ -38,6 +38,22 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
     return out;
 }
 
+// A child's argument and environment arrays, with the strings they point into.
+struct ChildCommand {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+
+    ChildCommand(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env, const std::vector<std::string>& unset)
+        : arguments{program}, environment(environment_with(env, unset)) {
+        arguments.insert(arguments.end(), args.begin(), args.end());
+        argv = c_strings(arguments);
+        envp = c_strings(environment);
+    }
+};
+
 int status_of(int wait_status) {
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
@@ -50,11 +66,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     int out_pipe[2], err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
 
-    std::vector<std::string> environment = environment_with(env, unset);
-    std::vector<std::string> arguments{program};
-    arguments.insert(arguments.end(), args.begin(), args.end());
-    std::vector<char*> argv = c_strings(arguments);
-    std::vector<char*> envp = c_strings(environment);
+    ChildCommand command(program, args, env, unset);
 
     // The child's streams go to the pipes and it starts in `cwd`.
     posix_spawn_file_actions_t actions;
@@ -66,7 +78,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
     pid_t pid;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, command.argv.data(), command.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
@@ -106,11 +118,7 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
                                      const std::string& cwd, const std::string& out_file,
                                      const std::string& err_file, const std::vector<std::string>& env,
                                      const std::vector<std::string>& unset) {
-    std::vector<std::string> environment = environment_with(env, unset);
-    std::vector<std::string> arguments{program};
-    arguments.insert(arguments.end(), args.begin(), args.end());
-    std::vector<char*> argv = c_strings(arguments);
-    std::vector<char*> envp = c_strings(environment);
+    ChildCommand command(program, args, env, unset);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -118,7 +126,7 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
     posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, command.argv.data(), command.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error(std::string("cannot start ") + program + ": " + std::strerror(rc));
 }
