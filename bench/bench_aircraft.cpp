@@ -9,7 +9,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "aircraft/rasterizer.hpp"
+#include "render/rasterizer.hpp"
 
 namespace vh {
 namespace {

@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "terrain/lzp1.hpp"
-#include "terrain/lzp1_writer.hpp"
+#include "formats/lzp1.hpp"
+#include "formats/lzp1_writer.hpp"
 
 namespace {
 

@@ -22,17 +22,17 @@
 #include <filesystem>
 #include <fstream>
 
-#include "aircraft/helicopter.hpp"
-#include "aircraft/model.hpp"
+#include "core/framebuffer.hpp"
 #include "demo_data/demo_archive.hpp"
-#include "main/flight.hpp"
-#include "render/hud.hpp"
-#include "render/png_writer.hpp"
+#include "flight/flight.hpp"
+#include "formats/aircraft_model.hpp"
+#include "formats/png_writer.hpp"
+#include "render/frame.hpp"
 #include "render/view.hpp"
-#include "terrain/framebuffer.hpp"
-#include "terrain/terrain.hpp"
 #include "training/route.hpp"
 #include "training/training.hpp"
+#include "world/helicopter.hpp"
+#include "world/terrain.hpp"
 
 namespace {
 

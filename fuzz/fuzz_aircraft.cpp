@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <string>
 
-#include "aircraft/helicopter.hpp"
-#include "aircraft/rasterizer.hpp"
+#include "render/rasterizer.hpp"
 #include "support/aircraft_names.hpp"
 #include "support/check.hpp"
 #include "support/entries.hpp"
 #include "support/errors.hpp"
 #include "support/memory_file.hpp"
+#include "world/helicopter.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/archive.hpp"
 #include "support/check.hpp"
 #include "support/memory_file.hpp"
-#include "terrain/archive.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
+#include "formats/lzp1.hpp"
 #include "support/check.hpp"
-#include "terrain/lzp1.hpp"
 
 namespace {
 

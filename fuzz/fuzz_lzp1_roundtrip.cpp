@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/lzp1.hpp"
+#include "formats/lzp1_writer.hpp"
 #include "support/check.hpp"
 #include "support/input.hpp"
-#include "terrain/lzp1.hpp"
-#include "terrain/lzp1_writer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     vh::fuzz::FuzzInput in({data, size});

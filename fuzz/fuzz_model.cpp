@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "aircraft/model_reader.hpp"
-#include "aircraft/rasterizer.hpp"
+#include "formats/model_3do.hpp"
+#include "render/rasterizer.hpp"
 #include "support/check.hpp"
 #include "support/entries.hpp"
 #include "support/errors.hpp"

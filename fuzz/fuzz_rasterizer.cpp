@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "aircraft/rasterizer.hpp"
 #include "reference_rasterizer.hpp"
+#include "render/rasterizer.hpp"
 #include "support/check.hpp"
 #include "support/fuzzed_model.hpp"
 #include "support/input.hpp"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <span>
 
-#include "aircraft/texture.hpp"
+#include "formats/pcx.hpp"
 #include "support/check.hpp"
 #include "support/errors.hpp"
 

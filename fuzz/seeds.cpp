@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/archive_writer.hpp"
 #include "seeds.hpp"
-#include "terrain/archive_writer.hpp"
 
 namespace vh::fuzz {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "aircraft/model_3do_writer.hpp"
-#include "aircraft/pcx_writer.hpp"
+#include "formats/lzp1_writer.hpp"
+#include "formats/model_3do_writer.hpp"
+#include "formats/pcx_writer.hpp"
 #include "seeds.hpp"
 #include "support/aircraft_names.hpp"
 #include "support/entries.hpp"
-#include "terrain/lzp1_writer.hpp"
 
 namespace vh::fuzz {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/archive_writer.hpp"
+#include "formats/lzp1_writer.hpp"
 #include "seeds.hpp"
-#include "terrain/archive_writer.hpp"
-#include "terrain/lzp1_writer.hpp"
 
 namespace vh::fuzz {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "terrain/archive_writer.hpp"
+#include "formats/archive_writer.hpp"
 
 namespace vh::fuzz {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "aircraft/model.hpp"
+#include "formats/aircraft_model.hpp"
 #include "support/input.hpp"
 #include "support/values.hpp"
 

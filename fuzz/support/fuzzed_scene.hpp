@@ -5,13 +5,13 @@
 #include <optional>
 #include <vector>
 
-#include "aircraft/model.hpp"
-#include "main/flight.hpp"
+#include "flight/flight.hpp"
+#include "formats/aircraft_model.hpp"
 #include "render/view.hpp"
 #include "support/fuzzed_model.hpp"
 #include "support/input.hpp"
 #include "support/values.hpp"
-#include "terrain/terrain.hpp"
+#include "world/terrain.hpp"
 
 namespace vh::fuzz {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "main/flight.hpp"
-#include "terrain/terrain.hpp"
+#include "flight/flight.hpp"
+#include "world/terrain.hpp"
 
 namespace vh {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/numeric.hpp"
 #include "render/view_constants.hpp"
-#include "terrain/numeric.hpp"
 
 namespace vh {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "main/flight.hpp"
+#include "core/framebuffer.hpp"
+#include "flight/flight.hpp"
 #include "render/camera.hpp"
-#include "terrain/framebuffer.hpp"
-#include "terrain/terrain.hpp"
+#include "world/terrain.hpp"
 
 namespace vh {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "core/numeric.hpp"
 #include "render/colour.hpp"
 #include "render/view_constants.hpp"
-#include "terrain/numeric.hpp"
 
 namespace vh {
 

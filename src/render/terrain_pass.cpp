@@ -12,10 +12,10 @@
 #include <immintrin.h>
 #endif
 
+#include "core/numeric.hpp"
 #include "render/pixel_fill.hpp"
 #include "render/sky_gradient.hpp"
 #include "render/view_constants.hpp"
-#include "terrain/numeric.hpp"
 
 // How the terrain is drawn fast without changing a single pixel of the plain
 // column-by-column march:

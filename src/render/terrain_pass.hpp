@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/framebuffer.hpp"
 #include "render/camera.hpp"
-#include "terrain/framebuffer.hpp"
-#include "terrain/terrain.hpp"
+#include "world/terrain.hpp"
 
 namespace vh {
 

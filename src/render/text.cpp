@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/utf8.hpp"
 #include "render/font.hpp"
 #include "render/pixel_fill.hpp"
-#include "terrain/utf8.hpp"
 
 namespace vh {
 namespace {

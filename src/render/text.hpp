@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
-#include "terrain/framebuffer.hpp"
+#include "core/framebuffer.hpp"
 
 namespace vh {
 
@@ -11,5 +13,11 @@ namespace vh {
 // top-left corner at (x, y), clipped at the right and bottom edges.
 void draw_text(Framebuffer& framebuffer, std::uint32_t x, std::uint32_t y, std::uint32_t scale,
                std::string_view text);
+
+// Text positions are multiples of the scale; one that does not fit in 32
+// bits is off any frame, and stays off it.
+inline std::uint32_t text_position(std::uint64_t v) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
+}
 
 }  // namespace vh

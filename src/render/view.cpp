@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "aircraft/rasterizer.hpp"
 #include "render/camera.hpp"
 #include "render/marker.hpp"
+#include "render/rasterizer.hpp"
 #include "render/terrain_pass.hpp"
 #include "render/view_constants.hpp"
 

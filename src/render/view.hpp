@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "aircraft/model.hpp"
-#include "main/flight.hpp"
-#include "terrain/framebuffer.hpp"
-#include "terrain/terrain.hpp"
+#include "core/framebuffer.hpp"
+#include "flight/flight.hpp"
+#include "formats/aircraft_model.hpp"
+#include "world/terrain.hpp"
 
 namespace vh {
 

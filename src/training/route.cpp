@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "terrain/utf8.hpp"
+#include "core/utf8.hpp"
 #include "training/line_reader.hpp"
 
 namespace vh {
@@ -206,6 +206,19 @@ TextResult<TrainingRoute> parse_training_route(std::span<const std::uint8_t> byt
     }
     route.has_landing = m == n + 1;
     return route;
+}
+
+std::optional<std::size_t> first_point_off_terrain(const TrainingRoute& route, float x0, float z0,
+                                                   const Terrain& terrain) {
+    const float w = static_cast<float>(terrain.width());
+    const float d = static_cast<float>(terrain.height());
+    for (std::size_t n = 0; n < route.points.size(); ++n) {
+        const float x = x0 + route.points[n].dx;
+        const float z = z0 + route.points[n].dz;
+        // Written so that a coordinate that is not a number fails too.
+        if (!(x >= 0.0f && x < w && z >= 0.0f && z < d)) return n + 1;
+    }
+    return std::nullopt;
 }
 
 }  // namespace vh

@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "terrain/result.hpp"
+#include "core/result.hpp"
 #include "training/trigger.hpp"
+#include "world/terrain.hpp"
 
 namespace vh {
 
@@ -28,6 +29,12 @@ struct TrainingRoute {
 
 // Parses a whole route file. Errors name the line where they can.
 TextResult<TrainingRoute> parse_training_route(std::span<const std::uint8_t> bytes);
+
+// The number (from 1) of the first point that lies off the terrain when its
+// offset is added to the start (x0, z0) without wrapping, or none when every
+// point lies on it. A coordinate that is not a number lies off the terrain.
+std::optional<std::size_t> first_point_off_terrain(const TrainingRoute& route, float x0, float z0,
+                                                   const Terrain& terrain);
 
 // A waypoint number as the rules write it: decimal digits after at most one
 // leading '+', within 64 bits ("01" and "+1" read as 1).

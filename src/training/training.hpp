@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "main/flight.hpp"
-#include "terrain/result.hpp"
+#include "core/result.hpp"
+#include "flight/flight.hpp"
 #include "training/route.hpp"
 #include "training/trigger.hpp"
 

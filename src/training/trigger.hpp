@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terrain/result.hpp"
+#include "core/result.hpp"
 
 namespace vh {
 

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "render/frame.hpp"
 #include "render/hud.hpp"
+#include "render/panel.hpp"
 #include "render/view.hpp"
 #include "render_fixtures.hpp"
 #include "training/route.hpp"

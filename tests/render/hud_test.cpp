@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/framebuffer.hpp"
 #include "render/hud.hpp"
+#include "render/panel.hpp"
 #include "render/text.hpp"
-#include "terrain/framebuffer.hpp"
 
 namespace vh::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "aircraft/rasterizer.hpp"
-#include "terrain/numeric.hpp"
+#include "core/numeric.hpp"
+#include "render/rasterizer.hpp"
 
 namespace vh::test {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "main/flight.hpp"
+#include "core/framebuffer.hpp"
+#include "flight/flight.hpp"
 #include "render/view.hpp"
-#include "terrain/framebuffer.hpp"
-#include "terrain/terrain.hpp"
+#include "world/terrain.hpp"
 
 namespace vh::test {
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "aircraft/model.hpp"
-#include "terrain/framebuffer.hpp"
-#include "terrain/terrain.hpp"
+#include "core/framebuffer.hpp"
+#include "formats/aircraft_model.hpp"
+#include "world/terrain.hpp"
 
 namespace vh::test {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/framebuffer.hpp"
 #include "render/font.hpp"
 #include "render/text.hpp"
-#include "terrain/framebuffer.hpp"
 
 namespace vh::test {
 namespace {

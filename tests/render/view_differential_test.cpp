@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "aircraft/model.hpp"
+#include "formats/aircraft_model.hpp"
 #include "reference_view.hpp"
 #include "render/camera.hpp"
 #include "render/terrain_pass.hpp"

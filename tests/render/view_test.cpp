@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "aircraft/model.hpp"
+#include "formats/aircraft_model.hpp"
 #include "render/colour.hpp"
 #include "render/marker.hpp"
 #include "render/view.hpp"

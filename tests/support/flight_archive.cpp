@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "aircraft/model_3do_writer.hpp"
-#include "aircraft/pcx_writer.hpp"
-#include "terrain/lzp1_writer.hpp"
+#include "formats/lzp1_writer.hpp"
+#include "formats/model_3do_writer.hpp"
+#include "formats/pcx_writer.hpp"
 
 namespace vh::test {
 namespace {

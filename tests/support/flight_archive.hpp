@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "terrain/archive_writer.hpp"
+#include "formats/archive_writer.hpp"
 
 namespace vh::test {
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "terrain/load_error.hpp"
+#include "core/load_error.hpp"
 
 namespace vh {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "demo_data/demo_archive.hpp"
-#include "terrain/archive.hpp"
+#include "formats/archive.hpp"
 
 namespace vh {
 namespace {

@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "aircraft/helicopter.hpp"
-#include "aircraft/rasterizer.hpp"
-#include "terrain/archive.hpp"
+#include "formats/archive.hpp"
+#include "render/rasterizer.hpp"
+#include "world/helicopter.hpp"
 
 namespace vh {
 namespace {

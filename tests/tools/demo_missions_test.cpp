@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "terrain/archive.hpp"
+#include "formats/archive.hpp"
 #include "training/trigger.hpp"
 
 namespace vh {

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
+#include "formats/archive.hpp"
 #include "support/process.hpp"
-#include "terrain/archive.hpp"
 #include "training/trigger.hpp"
 
 namespace vh {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "demo_data/terrain_generator.hpp"
-#include "terrain/terrain.hpp"
+#include "world/terrain.hpp"
 
 namespace vh {
 namespace {

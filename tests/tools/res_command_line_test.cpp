@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/archive_writer.hpp"
 #include "res/command_line.hpp"
 #include "res_support.hpp"
 #include "support/temp_dir.hpp"
-#include "terrain/archive_writer.hpp"
 
 namespace vh::test {
 namespace {

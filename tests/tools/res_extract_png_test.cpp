@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "aircraft/pcx_writer.hpp"
-#include "aircraft/texture.hpp"
+#include "formats/archive.hpp"
+#include "formats/archive_writer.hpp"
+#include "formats/lzp1.hpp"
+#include "formats/lzp1_writer.hpp"
+#include "formats/pcx.hpp"
+#include "formats/pcx_writer.hpp"
 #include "res/safe_text.hpp"
 #include "res_support.hpp"
 #include "support/temp_dir.hpp"
-#include "terrain/archive.hpp"
-#include "terrain/archive_writer.hpp"
-#include "terrain/lzp1.hpp"
-#include "terrain/lzp1_writer.hpp"
 
 namespace vh::test {
 namespace {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "main/prepare_flight.hpp"
-#include "render/hud.hpp"
+#include "app/prepare_flight.hpp"
+#include "core/numeric.hpp"
+#include "formats/archive_writer.hpp"
+#include "render/frame.hpp"
 #include "render/view.hpp"
 #include "res_support.hpp"
 #include "support/flight_archive.hpp"
 #include "support/temp_dir.hpp"
-#include "terrain/archive_writer.hpp"
-#include "terrain/numeric.hpp"
 
 namespace vh::test {
 namespace {

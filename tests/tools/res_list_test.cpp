@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "aircraft/model_3do_writer.hpp"
-#include "aircraft/pcx_writer.hpp"
+#include "formats/archive.hpp"
+#include "formats/archive_writer.hpp"
+#include "formats/lzp1_writer.hpp"
+#include "formats/model_3do_writer.hpp"
+#include "formats/pcx_writer.hpp"
 #include "res_support.hpp"
 #include "support/temp_dir.hpp"
-#include "terrain/archive.hpp"
-#include "terrain/archive_writer.hpp"
-#include "terrain/lzp1_writer.hpp"
 
 namespace vh::test {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "aircraft/helicopter.hpp"
+#include "formats/archive_writer.hpp"
 #include "res_support.hpp"
 #include "support/flight_archive.hpp"
 #include "support/temp_dir.hpp"
-#include "terrain/archive_writer.hpp"
+#include "world/helicopter.hpp"
 
 namespace vh::test {
 namespace {

@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/framebuffer.hpp"
 #include "support/process.hpp"
-#include "terrain/framebuffer.hpp"
 
 namespace vh::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "main/flight.hpp"
+#include "flight/flight.hpp"
 #include "route_fixtures.hpp"
 #include "training/training.hpp"
 

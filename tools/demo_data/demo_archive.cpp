@@ -1,12 +1,12 @@
 #include "demo_data/demo_archive.hpp"
 
-#include "aircraft/model_3do_writer.hpp"
-#include "aircraft/pcx_writer.hpp"
 #include "demo_data/helicopter_generator.hpp"
 #include "demo_data/missions.hpp"
 #include "demo_data/terrain_generator.hpp"
-#include "terrain/archive_writer.hpp"
-#include "terrain/lzp1_writer.hpp"
+#include "formats/archive_writer.hpp"
+#include "formats/lzp1_writer.hpp"
+#include "formats/model_3do_writer.hpp"
+#include "formats/pcx_writer.hpp"
 
 namespace vh::demo {
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "terrain/numeric.hpp"
+#include "core/numeric.hpp"
 
 namespace vh::demo {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/indexed_image.hpp"
 #include "demo_data/part_mesh.hpp"
-#include "terrain/indexed_image.hpp"
 
 namespace vh::demo {
 

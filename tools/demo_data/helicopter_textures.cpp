@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/numeric.hpp"
 #include "demo_data/palette_quantizer.hpp"
 #include "demo_data/periodic_noise.hpp"
-#include "terrain/numeric.hpp"
 
 namespace vh::demo {
 namespace {

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "demo_data/demo_archive.hpp"
-#include "terrain/archive_writer.hpp"
+#include "formats/archive_writer.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "terrain/indexed_image.hpp"
+#include "core/indexed_image.hpp"
 
 namespace vh::demo {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "terrain/numeric.hpp"
+#include "core/numeric.hpp"
 
 namespace vh::demo {
 namespace {

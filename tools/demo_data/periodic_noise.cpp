@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "terrain/numeric.hpp"
+#include "core/numeric.hpp"
 
 namespace vh::demo {
 namespace {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "core/numeric.hpp"
 #include "demo_data/field.hpp"
 #include "demo_data/palette_quantizer.hpp"
 #include "demo_data/periodic_noise.hpp"
-#include "terrain/numeric.hpp"
 
 namespace vh::demo {
 namespace {

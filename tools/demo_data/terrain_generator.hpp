@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "terrain/indexed_image.hpp"
+#include "core/indexed_image.hpp"
 
 namespace vh::demo {
 

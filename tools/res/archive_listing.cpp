@@ -5,11 +5,11 @@
 #include <ostream>
 #include <vector>
 
-#include "aircraft/model_reader.hpp"
-#include "aircraft/texture.hpp"
+#include "core/utf8.hpp"
+#include "formats/lzp1.hpp"
+#include "formats/model_3do.hpp"
+#include "formats/pcx.hpp"
 #include "res/safe_text.hpp"
-#include "terrain/lzp1.hpp"
-#include "terrain/utf8.hpp"
 #include "training/trigger.hpp"
 
 namespace vh::res {

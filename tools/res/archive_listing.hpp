@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "terrain/archive.hpp"
-#include "terrain/result.hpp"
+#include "core/result.hpp"
+#include "formats/archive.hpp"
 
 namespace vh::res {
 

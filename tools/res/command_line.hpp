@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "core/result.hpp"
 #include "res/frame_picture.hpp"
-#include "terrain/result.hpp"
 
 namespace vh::res {
 

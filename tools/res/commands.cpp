@@ -3,13 +3,13 @@
 #include <cstring>
 #include <ostream>
 
-#include "aircraft/texture.hpp"
-#include "render/png_writer.hpp"
+#include "formats/archive.hpp"
+#include "formats/archive_writer.hpp"
+#include "formats/pcx.hpp"
+#include "formats/png_writer.hpp"
 #include "res/archive_listing.hpp"
 #include "res/obj_export.hpp"
 #include "res/safe_text.hpp"
-#include "terrain/archive.hpp"
-#include "terrain/archive_writer.hpp"
 
 namespace vh::res {
 namespace {

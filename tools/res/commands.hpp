@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
+#include "core/result.hpp"
 #include "res/command_line.hpp"
-#include "terrain/result.hpp"
 
 namespace vh::res {
 

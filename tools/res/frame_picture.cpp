@@ -1,59 +1,77 @@
 #include "res/frame_picture.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
-#include "main/prepare_flight.hpp"
-#include "render/hud.hpp"
-#include "terrain/numeric.hpp"
+#include "core/file_read.hpp"
+#include "core/numeric.hpp"
+#include "render/frame.hpp"
+#include "training/builtin_route.hpp"
+#include "world/helicopter.hpp"
 
 namespace vh::res {
-namespace {
 
-// Floating remainder into [0, extent), as the flight wraps the world.
-float wrap_position(float v, float extent) {
-    float r = std::fmod(v, extent);
-    if (r < 0.0f) r += extent;
-    return r < extent ? r : 0.0f;  // -tiny + extent may round up to extent
-}
+TextResult<PosedFrame> pose_frame(const std::string& archive_path, const FrameRequest& request) {
+    // The order and the messages of the program's start-up.
+    auto terrain = Terrain::load(archive_path);
+    if (!terrain) return std::unexpected(terrain.error());
 
-}  // namespace
+    std::string label = kBuiltInRouteLabel;
+    std::vector<std::uint8_t> route_bytes(kBuiltInRoute.begin(), kBuiltInRoute.end());
+    if (request.route_path) {
+        label = *request.route_path;
+        auto read = read_whole_file(label);
+        if (!read) return std::unexpected(label + ": " + read.error());
+        route_bytes = std::move(*read);
+    }
+    auto parsed = parse_training_route(route_bytes);
+    if (!parsed) return std::unexpected(label + ": " + parsed.error());
+    auto route = std::make_unique<const TrainingRoute>(std::move(*parsed));
 
-TextResult<FlightContext> pose_flight(const std::string& archive_path, const FrameRequest& request) {
-    LaunchOptions options;
-    options.width = request.width;
-    options.height = request.height;
-    options.chase_view = !request.cockpit;
-    options.training_path = request.route_path;
-    auto context = prepare_flight(options, archive_path);
-    if (!context) return context;
+    auto aircraft = load_aircraft(archive_path);
+    if (!aircraft) return std::unexpected(aircraft.error());
 
-    FlightState& flight = context->flight;
-    const Terrain& terrain = context->terrain;
-    if (request.x) flight.x = wrap_position(*request.x, static_cast<float>(terrain.width()));
-    if (request.z) flight.z = wrap_position(*request.z, static_cast<float>(terrain.height()));
+    FlightState flight = place_at_start(*terrain);
+    if (auto n = first_point_off_terrain(*route, flight.x, flight.z, *terrain))
+        return std::unexpected("Ponto " + std::to_string(*n) + " fora dos limites do terreno");
+    TrainingState training(*route, flight);
+
+    const float w = static_cast<float>(terrain->width());
+    const float d = static_cast<float>(terrain->height());
+    if (request.x) flight.x = wrap_float(*request.x, w);
+    if (request.z) flight.z = wrap_float(*request.z, d);
     if (request.heading) flight.heading = wrap_angle(*request.heading);
     if (request.altitude) flight.altitude = *request.altitude;
-    flight.y = terrain.sample(flight.x, flight.z).height + flight.altitude;
+    flight.y = terrain->sample(flight.x, flight.z).height + flight.altitude;
 
     // The window turns the orbit before its first chase frame, which brings
     // the start yaw into [0, 2*pi).
-    context->orbit.yaw = wrap_angle(request.yaw.value_or(context->orbit.yaw));
-    if (request.pitch) context->orbit.pitch = *request.pitch;
-    return context;
+    CameraOrbit orbit;
+    orbit.yaw = wrap_angle(request.yaw.value_or(orbit.yaw));
+    if (request.pitch) orbit.pitch = *request.pitch;
+
+    return PosedFrame{
+        .terrain = std::move(*terrain),
+        .route = std::move(route),
+        .aircraft = std::move(*aircraft),
+        .flight = flight,
+        .training = std::move(training),
+        .orbit = orbit,
+    };
 }
 
 TextResult<Framebuffer> render_frame(const std::string& archive_path, const FrameRequest& request) {
-    auto context = pose_flight(archive_path, request);
-    if (!context) return std::unexpected(context.error());
+    auto posed = pose_frame(archive_path, request);
+    if (!posed) return std::unexpected(posed.error());
+    Framebuffer framebuffer(request.width, request.height);
+    const std::uint32_t text_scale = std::max<std::uint32_t>(1, request.width / 640);
     std::optional<ChaseRequest> chase;
-    if (context->chase_view) chase.emplace(ChaseRequest{context->aircraft, context->orbit, request.rotor_phase});
-    draw_frame(context->framebuffer, context->text_scale, context->terrain, context->flight, context->training,
-               chase);
-    if (request.panel != FramePanel::None) {
-        draw_screen_panel(context->framebuffer, context->text_scale, context->training,
-                          request.panel == FramePanel::Completion);
-    }
-    return std::move(context->framebuffer);
+    if (!request.cockpit) chase.emplace(ChaseRequest{posed->aircraft, posed->orbit, request.rotor_phase});
+    draw_frame(framebuffer, text_scale, posed->terrain, posed->flight, posed->training, chase);
+    if (request.panel != FramePanel::None)
+        draw_screen_panel(framebuffer, text_scale, posed->training, request.panel == FramePanel::Completion);
+    return framebuffer;
 }
 
 }  // namespace vh::res

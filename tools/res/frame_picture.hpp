@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "main/flight_context.hpp"
-#include "terrain/framebuffer.hpp"
-#include "terrain/result.hpp"
+#include "core/framebuffer.hpp"
+#include "core/result.hpp"
+#include "flight/flight.hpp"
+#include "formats/aircraft_model.hpp"
+#include "training/route.hpp"
+#include "training/training.hpp"
+#include "world/terrain.hpp"
 
 namespace vh::res {
 
@@ -29,9 +34,19 @@ struct FrameRequest {
     float rotor_phase = 0;
 };
 
-// Everything the frame needs, loaded as the program loads a flight, then
-// moved to the requested pose.
-TextResult<FlightContext> pose_flight(const std::string& archive_path, const FrameRequest& request);
+// What one frame draws: the scene loaded as the program loads a flight, then
+// moved to the requested pose. The training refers to the route's rules, so
+// the route is held where it never moves.
+struct PosedFrame {
+    Terrain terrain;
+    std::unique_ptr<const TrainingRoute> route;
+    AircraftModel aircraft;
+    FlightState flight;
+    TrainingState training;
+    CameraOrbit orbit;
+};
+
+TextResult<PosedFrame> pose_frame(const std::string& archive_path, const FrameRequest& request);
 
 // The frame as the window would show it: the view (with the helicopter in
 // the chase view), the HUD, and the panel when one is asked for.

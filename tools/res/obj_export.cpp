@@ -6,10 +6,10 @@
 #include <span>
 #include <system_error>
 
-#include "aircraft/helicopter.hpp"
-#include "render/png_writer.hpp"
+#include "formats/archive_writer.hpp"
+#include "formats/png_writer.hpp"
 #include "res/safe_text.hpp"
-#include "terrain/archive_writer.hpp"
+#include "world/helicopter.hpp"
 
 namespace vh::res {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "aircraft/model.hpp"
-#include "terrain/result.hpp"
+#include "core/result.hpp"
+#include "formats/aircraft_model.hpp"
 
 namespace vh::res {
 

@@ -1,6 +1,6 @@
 #include "res/safe_text.hpp"
 
-#include "terrain/utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace vh::res {
 namespace {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/command_line.hpp"
+#include "core/framebuffer.hpp"
+#include "flight/flight.hpp"
+#include "formats/aircraft_model.hpp"
+#include "training/route.hpp"
+#include "training/training.hpp"
+#include "world/terrain.hpp"
+
+namespace vh {
+
+// Everything a flight owns, built once at start-up. The training refers to
+// the route's rules, so the route is held where it never moves.
+struct FlightContext {
+    Terrain terrain;
+    std::unique_ptr<const TrainingRoute> route;
+    AircraftModel aircraft;
+    FlightState flight;
+    TrainingState training;
+    Framebuffer framebuffer;
+    std::uint32_t text_scale = 1;
+    CameraOrbit orbit;
+    bool chase_view = true;
+    bool demo = false;
+};
+
+}  // namespace vh

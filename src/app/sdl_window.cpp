@@ -1,0 +1,165 @@
+#include "app/sdl_window.hpp"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+namespace vh {
+
+const char* video_driver_for(const char* explicit_driver, bool wayland_display, bool x_display) {
+    if (explicit_driver != nullptr) return explicit_driver;
+    // A session with both displays tries Wayland and falls back to X when the
+    // Wayland display cannot be reached.
+    if (wayland_display) return x_display ? "wayland,x11" : "wayland";
+    if (x_display) return "x11";
+    return nullptr;
+}
+
+namespace {
+
+constexpr const char* kCreateFailed = "Failed to create window";
+constexpr const char* kUpdateFailed = "Failed to Update";
+
+constexpr std::array<SDL_Scancode, kKeyCount> kScancodes{
+    SDL_SCANCODE_W,     SDL_SCANCODE_A,    SDL_SCANCODE_S,      SDL_SCANCODE_D,      SDL_SCANCODE_UP,
+    SDL_SCANCODE_DOWN,  SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT,  SDL_SCANCODE_SPACE,  SDL_SCANCODE_LSHIFT,
+    SDL_SCANCODE_RSHIFT, SDL_SCANCODE_I,   SDL_SCANCODE_J,      SDL_SCANCODE_K,      SDL_SCANCODE_L,
+    SDL_SCANCODE_V,     SDL_SCANCODE_R,    SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE,
+};
+
+const char* chosen_video_driver() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v != nullptr && *v != '\0' ? v : nullptr;
+    };
+    return video_driver_for(set("SDL_VIDEODRIVER"), set("WAYLAND_DISPLAY") != nullptr, set("DISPLAY") != nullptr);
+}
+
+class SdlWindow final : public FrameWindow {
+public:
+    ~SdlWindow() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (video_started_) SDL_Quit();
+    }
+
+    bool open(const char* driver, const std::string& title, std::uint32_t width, std::uint32_t height) {
+        SDL_SetMainReady();
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        video_started_ = true;
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   static_cast<int>(width), static_cast<int>(height), SDL_WINDOW_RESIZABLE);
+        if (!window_) return false;
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        return renderer_ != nullptr;
+    }
+
+    void set_target_frame_rate(std::uint32_t fps) override {
+        // One frame interval is 1/fps seconds in single precision: 16,666,668 ns at 60.
+        const float seconds = fps == 0 ? 0.0f : 1.0f / static_cast<float>(fps);
+        interval_ = std::chrono::nanoseconds(std::llround(static_cast<double>(seconds) * 1e9));
+    }
+
+    bool is_open() const override { return open_; }
+    bool is_key_down(Key key) const override { return down_[static_cast<std::size_t>(key)]; }
+    bool was_key_pressed(Key key) const override {
+        const auto k = static_cast<std::size_t>(key);
+        return down_[k] && !was_down_[k];
+    }
+    bool is_right_button_down() const override { return right_button_; }
+    std::optional<PointerPosition> pointer() const override { return pointer_; }
+
+    Status update(std::span<const std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,
+                  std::uint32_t stride) override {
+        if (!show(pixels, width, height, stride)) return std::unexpected(kUpdateFailed);
+        gather_input();
+        return {};
+    }
+
+    void pace() override {
+        const auto now = std::chrono::steady_clock::now();
+        if (last_frame_ && now < *last_frame_ + interval_) std::this_thread::sleep_until(*last_frame_ + interval_);
+        last_frame_ = std::chrono::steady_clock::now();
+    }
+
+private:
+    bool show(std::span<const std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,
+              std::uint32_t stride) {
+        if (!texture_ || width != texture_width_ || height != texture_height_) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            // 0x00RRGGBB pixels are SDL's RGB888 (XRGB8888) layout.
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                         static_cast<int>(width), static_cast<int>(height));
+            if (!texture_) return false;
+            texture_width_ = width;
+            texture_height_ = height;
+            // The logical size keeps the picture's aspect ratio, centred,
+            // with the margins left in the clear colour.
+            if (SDL_RenderSetLogicalSize(renderer_, static_cast<int>(width), static_cast<int>(height)) != 0)
+                return false;
+        }
+        if (pixels.size() < std::size_t{stride} * height) return false;
+        if (SDL_UpdateTexture(texture_, nullptr, pixels.data(), static_cast<int>(stride * 4)) != 0) return false;
+        if (SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255) != 0 || SDL_RenderClear(renderer_) != 0 ||
+            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0)
+            return false;
+        SDL_RenderPresent(renderer_);
+        return true;
+    }
+
+    void gather_input() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT ||
+                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+                open_ = false;
+        }
+        was_down_ = down_;
+        const Uint8* keys = SDL_GetKeyboardState(nullptr);
+        for (std::size_t k = 0; k < kKeyCount; ++k) down_[k] = keys[kScancodes[k]] != 0;
+
+        int x = 0, y = 0, w = 0, h = 0;
+        const Uint32 buttons = SDL_GetMouseState(&x, &y);
+        SDL_GetWindowSize(window_, &w, &h);
+        right_button_ = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
+        if (SDL_GetMouseFocus() == window_ && x >= 0 && y >= 0 && x < w && y < h)
+            pointer_ = PointerPosition{static_cast<float>(x), static_cast<float>(y)};
+        else
+            pointer_.reset();
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    std::uint32_t texture_width_ = 0;
+    std::uint32_t texture_height_ = 0;
+    bool video_started_ = false;
+    bool open_ = true;
+    std::array<bool, kKeyCount> down_{};
+    std::array<bool, kKeyCount> was_down_{};
+    bool right_button_ = false;
+    std::optional<PointerPosition> pointer_;
+    std::chrono::nanoseconds interval_{0};
+    std::optional<std::chrono::steady_clock::time_point> last_frame_;
+};
+
+}  // namespace
+
+TextResult<std::unique_ptr<FrameWindow>> create_sdl_window(const std::string& title, std::uint32_t width,
+                                                          std::uint32_t height) {
+    const char* driver = chosen_video_driver();
+    if (!driver) return std::unexpected(kCreateFailed);
+    auto window = std::make_unique<SdlWindow>();
+    if (!window->open(driver, title, width, height)) return std::unexpected(kCreateFailed);
+    return window;
+}
+
+}  // namespace vh

@@ -1,0 +1,121 @@
+#include "app/self_test.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <ostream>
+#include <string>
+
+#include "core/numeric.hpp"
+#include "render/frame.hpp"
+
+namespace vh {
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr std::uint64_t kStepsPerObjective = 9000;
+constexpr int kBenchmarkFrames = 10;
+constexpr float kOrbitTurn = 0.62831855f;  // a tenth of a circle
+constexpr float kPitchStep = 0.05f;
+
+// A pass over a marker on the ground, and a pass over the second marker
+// before the first, must both be refused.
+Status check_training_rules(const FlightContext& context) {
+    FlightState flight = place_at_start(context.terrain);
+    TrainingState training(*context.route, flight);
+    flight.x = flight.target_x;
+    flight.z = flight.target_z;
+    if (auto r = training.tick(flight); !r) return r;
+    if (training.current() != 0 || flight.completed)
+        return std::unexpected("O treinamento aceitou uma passagem no solo");
+
+    const auto& points = context.route->points;
+    if (points.size() < 2) return {};
+    const float x0 = 0.45f * static_cast<float>(context.terrain.width());
+    const float z0 = 0.35f * static_cast<float>(context.terrain.height());
+    flight.x = x0 + points[1].dx;
+    flight.z = z0 + points[1].dz;
+    FlightInput climb;
+    climb.climb = true;
+    for (int i = 0; i < 10; ++i) step_flight(flight, context.terrain, climb, kStep);
+    if (auto r = training.tick(flight); !r) return r;
+    if (!(flight.altitude > 3.0f) || training.current() != 0 || flight.completed)
+        return std::unexpected("O treinamento aceitou uma passagem fora de ordem");
+    return {};
+}
+
+Status fly_route(FlightContext& context, std::ostream& out, std::uint64_t total) {
+    std::uint64_t reported = context.training.current();
+    for (std::uint64_t i = 0; i < total * kStepsPerObjective; ++i) {
+        const FlightInput input =
+            autopilot(context.flight, context.training.landing_leg(), static_cast<float>(i) / 60.0f);
+        step_flight(context.flight, context.terrain, input, kStep);
+        if (auto r = context.training.tick(context.flight); !r) return r;
+        if (context.training.current() > reported) {
+            reported = context.training.current();
+            out << "Ponto " << reported << '/' << total << " confirmado\n";
+        }
+        if (context.flight.completed) break;
+    }
+    if (!context.flight.completed || reported != total)
+        return std::unexpected("O voo de teste terminou com " + std::to_string(reported) + "/" +
+                               std::to_string(total) + " pontos");
+    return {};
+}
+
+// Milliseconds per frame of ten frame-and-panel pairs.
+double benchmark_frames(FlightContext& context, Clock& clock) {
+    const std::int64_t start = clock.now_ns();
+    for (int k = 0; k < kBenchmarkFrames; ++k) {
+        context.orbit.yaw = wrap_angle(context.orbit.yaw + kOrbitTurn);
+        context.orbit.pitch = std::min(std::max(context.orbit.pitch + kPitchStep, 0.03f), 0.65f);
+        std::optional<ChaseRequest> chase;
+        if (context.chase_view)
+            chase.emplace(ChaseRequest{context.aircraft, context.orbit, static_cast<float>(k) * 0.3f});
+        draw_frame(context.framebuffer, context.text_scale, context.terrain, context.flight, context.training,
+                   chase);
+        draw_screen_panel(context.framebuffer, context.text_scale, context.training, true);
+    }
+    const std::int64_t elapsed = std::max<std::int64_t>(clock.now_ns() - start, 0);
+    const double seconds = static_cast<double>(elapsed / 1'000'000'000) +
+                           static_cast<double>(elapsed % 1'000'000'000) / 1e9;
+    return seconds * 100.0;
+}
+
+Status check_restart(FlightContext& context, std::uint64_t total) {
+    context.flight = place_at_start(context.terrain);
+    context.training = TrainingState(*context.route, context.flight);
+    if (auto r = context.training.tick(context.flight); !r) return r;
+    if (context.flight.completed || context.training.current() != 0 || context.training.objective_total() != total)
+        return std::unexpected("O treinamento manteve o progresso apos reiniciar");
+    return {};
+}
+
+std::string two_decimals(double v) {
+    std::array<char, 64> buffer;
+    const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v, std::chars_format::fixed, 2);
+    return std::string(buffer.data(), r.ptr);
+}
+
+}  // namespace
+
+Status run_self_test(FlightContext& context, std::ostream& out, Clock& clock) {
+    if (auto r = check_training_rules(context); !r) return r;
+
+    const std::uint64_t total = context.training.objective_total();
+    if (auto r = fly_route(context, out, total); !r) return r;
+
+    const double ms_per_frame = benchmark_frames(context, clock);
+
+    if (auto r = check_restart(context, total); !r) return r;
+
+    const auto& pixels = context.framebuffer.pixels;
+    if (std::all_of(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p == pixels.front(); }))
+        return std::unexpected("O renderer produziu uma imagem uniforme");
+
+    out << "Treinamento concluido; " << context.framebuffer.width << 'x' << context.framebuffer.height << "; "
+        << two_decimals(ms_per_frame) << " ms/quadro (renderer + HUD, sem janela)\n";
+    return {};
+}
+
+}  // namespace vh

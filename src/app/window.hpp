@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/result.hpp"
+#include "flight/flight.hpp"
+
+namespace vh {
+
+// The keys the flight listens to.
+enum class Key : std::uint8_t {
+    W, A, S, D, Up, Down, Left, Right, Space, LeftShift, RightShift,
+    I, J, K, L, V, R, Enter, Escape,
+};
+inline constexpr std::size_t kKeyCount = static_cast<std::size_t>(Key::Escape) + 1;
+
+// A window that shows a 32-bit pixel buffer, stretched over its client area
+// with the aspect ratio kept and black margins, and reports the input
+// gathered by its last update. The loop is written against this interface;
+// the program uses SDL2, the tests a scripted window.
+class FrameWindow {
+public:
+    virtual ~FrameWindow() = default;
+
+    virtual void set_target_frame_rate(std::uint32_t frames_per_second) = 0;
+    virtual bool is_open() const = 0;
+    virtual bool is_key_down(Key key) const = 0;
+    // Down at the last update and not at the one before (no auto-repeat).
+    virtual bool was_key_pressed(Key key) const = 0;
+    virtual bool is_right_button_down() const = 0;
+    // The pointer inside the client area, or none when it is outside.
+    virtual std::optional<PointerPosition> pointer() const = 0;
+    // Shows the pixels and processes the pending window messages. The error
+    // is the window's short description of the failure.
+    virtual Status update(std::span<const std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,
+                          std::uint32_t stride) = 0;
+    // Sleeps so that consecutive frames are at least one frame interval apart.
+    virtual void pace() = 0;
+};
+
+// Creates a window with a title and a client size; the error is the
+// window's short description ("Failed to create window").
+using WindowFactory =
+    std::function<TextResult<std::unique_ptr<FrameWindow>>(const std::string& title, std::uint32_t width,
+                                                          std::uint32_t height)>;
+
+// A monotonic clock, in nanoseconds from an arbitrary start.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::int64_t now_ns() = 0;
+};
+
+// The system's monotonic clock.
+class SteadyClock final : public Clock {
+public:
+    std::int64_t now_ns() override;
+};
+
+// The seconds between two instants: whole seconds plus nanoseconds / 10^9,
+// in single precision.
+float seconds_between(std::int64_t earlier_ns, std::int64_t later_ns);
+
+}  // namespace vh

@@ -1,0 +1,105 @@
+#include "app/window_loop.hpp"
+
+#include <algorithm>
+
+#include "core/numeric.hpp"
+#include "flight/flight.hpp"
+#include "render/frame.hpp"
+
+namespace vh {
+namespace {
+
+FlightInput keys_to_input(const FrameWindow& w) {
+    auto down = [&](Key a, Key b) { return w.is_key_down(a) || w.is_key_down(b); };
+    return {
+        .forward = down(Key::W, Key::Up),
+        .brake = down(Key::S, Key::Down),
+        .turn_left = down(Key::A, Key::Left),
+        .turn_right = down(Key::D, Key::Right),
+        .climb = w.is_key_down(Key::Space),
+        .descend = down(Key::LeftShift, Key::RightShift),
+    };
+}
+
+}  // namespace
+
+Status run_window(FlightContext& context, const WindowFactory& create_window, Clock& clock) {
+    const std::uint32_t width = context.framebuffer.width;
+    const std::uint32_t height = context.framebuffer.height;
+    auto created = create_window(kWindowTitle, std::min<std::uint32_t>(width, 1280),
+                                 std::min<std::uint32_t>(height, 720));
+    if (!created) return std::unexpected("Erro ao abrir a janela: " + created.error());
+    // The window goes away when the loop ends, before the context does.
+    std::unique_ptr<FrameWindow> window = std::move(*created);
+    window->set_target_frame_rate(60);
+
+    std::int64_t flight_clock = clock.now_ns();
+    std::int64_t previous_frame = flight_clock;
+    bool briefing = true;
+    float rotor_phase = 0.0f;
+    bool dragging = false;
+    std::optional<PointerPosition> last_pointer;
+
+    auto restart = [&](std::int64_t now) {
+        context.flight = place_at_start(context.terrain);
+        context.training = TrainingState(*context.route, context.flight);
+        briefing = true;
+        flight_clock = now;
+    };
+
+    while (window->is_open() && !window->is_key_down(Key::Escape)) {
+        const std::int64_t now = clock.now_ns();
+        const bool completed = context.flight.completed;
+
+        if (window->was_key_pressed(Key::R)) {
+            restart(now);
+        } else if (window->was_key_pressed(Key::Enter)) {
+            if (completed) {
+                restart(now);
+            } else if (briefing) {
+                briefing = false;
+                flight_clock = now;
+            }
+        } else if (context.demo && briefing && seconds_between(flight_clock, now) >= 2.0f) {
+            briefing = false;
+            flight_clock = now;
+        }
+
+        if (window->was_key_pressed(Key::V)) context.chase_view = !context.chase_view;
+
+        const FlightInput input = context.demo ? autopilot(context.flight, context.training.landing_leg(),
+                                                           seconds_between(flight_clock, now))
+                                               : keys_to_input(*window);
+        const float dt = seconds_between(previous_frame, now);
+
+        if (context.chase_view) {
+            update_orbit_keys(context.orbit, window->is_key_down(Key::I), window->is_key_down(Key::J),
+                              window->is_key_down(Key::K), window->is_key_down(Key::L), dt);
+            update_orbit_drag(context.orbit, window->is_right_button_down(), window->pointer(), dragging,
+                              last_pointer);
+        } else {
+            dragging = false;
+        }
+
+        if (!briefing && !context.flight.completed) {
+            step_flight(context.flight, context.terrain, input, dt);
+            if (auto ticked = context.training.tick(context.flight); !ticked) return ticked;
+        }
+
+        rotor_phase = wrap_angle(rotor_phase + 24.0f * dt);
+
+        std::optional<ChaseRequest> chase;
+        if (context.chase_view) chase.emplace(ChaseRequest{context.aircraft, context.orbit, rotor_phase});
+        draw_frame(context.framebuffer, context.text_scale, context.terrain, context.flight, context.training, chase);
+        if (briefing || context.flight.completed)
+            draw_screen_panel(context.framebuffer, context.text_scale, context.training, context.flight.completed);
+
+        const Status updated = window->update(context.framebuffer.pixels, width, height, width);
+        window->pace();
+        if (!updated) return updated;
+        previous_frame = now;
+    }
+    return {};
+}
+
+}  // namespace vh

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/file_read.hpp"
+#include "core/load_error.hpp"
+
+namespace vh {
+
+// One decoded directory entry.
+struct ArchiveEntry {
+    std::string name;          // at most 12 bytes; empty when not valid UTF-8
+    std::uint64_t data_start;  // stored offset + 20
+    std::uint32_t length;
+    std::string raw_name;      // the decoded bytes as stored, whatever they are (for tools that list)
+};
+
+// An open RESOURCE.RES. It keeps no copy of the directory: every lookup
+// re-reads it from the file, 20 bytes at a time. Owns the file and closes it
+// when it goes away.
+class ResourceArchive {
+public:
+    static LoadResult<ResourceArchive> open(const std::string& path);
+
+    // The bytes of the first entry whose name equals `name` under ASCII case
+    // folding. `name` is a byte string.
+    LoadResult<std::vector<std::uint8_t>> read_entry(std::string_view name);
+
+    // Names of the .mis entries, lowercased and sorted; fails on duplicates.
+    LoadResult<std::vector<std::string>> mission_names();
+
+    // Every directory entry in file order (for tools that list an archive).
+    LoadResult<std::vector<ArchiveEntry>> entries();
+
+    // The bytes of one entry of entries(), after the same range check as
+    // read_entry: reaches entries that a lookup by name never finds (a
+    // later duplicate, a name that is not UTF-8).
+    LoadResult<std::vector<std::uint8_t>> read_data(const ArchiveEntry& entry);
+
+    std::uint64_t file_size() const { return file_size_; }
+    std::uint64_t directory_end() const { return directory_end_; }
+
+private:
+    explicit ResourceArchive(ReadOnlyFile file) : file_(std::move(file)) {}
+
+    LoadResult<void> seek(std::uint64_t offset);
+    LoadResult<void> read_exact(std::uint8_t* out, std::size_t n);
+    // Walks the directory in file order; `visit` returns true to stop.
+    template <class Visit>
+    LoadResult<void> walk(Visit&& visit);
+
+    ReadOnlyFile file_;
+    std::uint64_t file_size_ = 0;
+    std::uint64_t directory_end_ = 0;
+};
+
+// True when `a` equals `b` byte for byte after folding ASCII A-Z.
+bool equal_ascii_nocase(std::string_view a, std::string_view b);
+
+// Lowers ASCII A-Z; every other byte is unchanged.
+std::string ascii_lower(std::string_view s);
+
+}  // namespace vh

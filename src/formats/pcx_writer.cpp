@@ -1,0 +1,65 @@
+#include "formats/pcx_writer.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/little_endian.hpp"
+
+namespace vh {
+namespace {
+
+// Appends one row: runs of up to 63 equal bytes; a single byte below 0xC0
+// stands for itself, anything else needs a run header.
+void encode_row(std::vector<std::uint8_t>& out, const std::uint8_t* row, std::size_t n) {
+    for (std::size_t i = 0; i < n;) {
+        std::size_t run = 1;
+        while (i + run < n && run < 63 && row[i + run] == row[i]) ++run;
+        if (run > 1 || row[i] >= 0xC0) out.push_back(static_cast<std::uint8_t>(0xC0 | run));
+        out.push_back(row[i]);
+        i += run;
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_pcx(const IndexedImage& image, const PcxWriteOptions& options) {
+    const std::uint32_t width = image.width;
+    const std::uint32_t height = image.height;
+    const std::uint32_t stride = options.stride.value_or(static_cast<std::uint16_t>((width + 1) & ~1u));
+    if (image.pixels.size() != std::size_t{width} * height || width == 0 || height == 0 ||
+        options.xmin + width - 1 > 0xFFFF || options.ymin + height - 1 > 0xFFFF || stride < width ||
+        stride > 0xFFFF) {
+        throw std::invalid_argument("image does not fit a PCX file");
+    }
+
+    std::vector<std::uint8_t> out(128, 0);
+    out[0] = 0x0A;  // manufacturer
+    out[1] = 0x05;  // version
+    out[2] = 0x01;  // run-length encoding
+    out[3] = 0x08;  // bits per pixel
+    le::store16(&out[4], options.xmin);
+    le::store16(&out[6], options.ymin);
+    le::store16(&out[8], options.xmin + width - 1);
+    le::store16(&out[10], options.ymin + height - 1);
+    le::store16(&out[12], 72);  // resolution, informative only
+    le::store16(&out[14], 72);
+    out[65] = 1;  // one plane
+    le::store16(&out[66], stride);
+    le::store16(&out[68], 1);  // palette type: colour
+
+    std::vector<std::uint8_t> row(stride, 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::copy_n(image.pixels.begin() + std::ptrdiff_t(std::size_t{y} * width), width, row.begin());
+        encode_row(out, row.data(), row.size());
+    }
+
+    out.push_back(12);
+    for (std::uint32_t c : image.palette) {
+        out.push_back(static_cast<std::uint8_t>(c >> 16));
+        out.push_back(static_cast<std::uint8_t>(c >> 8));
+        out.push_back(static_cast<std::uint8_t>(c));
+    }
+    return out;
+}
+
+}  // namespace vh

@@ -1,0 +1,112 @@
+#include "formats/png_writer.hpp"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace vh {
+namespace {
+
+// Encodes with libpng's simplified interface: once to learn the size, once
+// into a buffer of that size.
+TextResult<std::vector<std::uint8_t>> encode(png_image& image, const void* pixels, const void* colormap) {
+    if (image.width == 0 || image.height == 0) return std::unexpected(std::string("empty image"));
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, colormap)) {
+        std::string message = image.message;
+        png_image_free(&image);
+        return std::unexpected("PNG encoding failed: " + message);
+    }
+    std::vector<std::uint8_t> bytes(size);
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, 0, colormap)) {
+        std::string message = image.message;
+        png_image_free(&image);
+        return std::unexpected("PNG encoding failed: " + message);
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+png_image image_header(std::uint32_t width, std::uint32_t height, png_uint_32 format) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = format;
+    return image;
+}
+
+Status write_file(const std::string& path, const TextResult<std::vector<std::uint8_t>>& bytes) {
+    if (!bytes) return std::unexpected(path + ": " + bytes.error());
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file) return std::unexpected(path + ": " + std::strerror(errno));
+    if (std::fwrite(bytes->data(), 1, bytes->size(), file.get()) != bytes->size() || std::fflush(file.get()) != 0) {
+        return std::unexpected(path + ": " + std::strerror(errno));
+    }
+    return {};
+}
+
+// The palette as libpng's colour map: RGB, or RGBA with one entry see-through.
+TextResult<std::vector<std::uint8_t>> encode_indexed(const IndexedImage& indexed,
+                                                     std::optional<std::uint8_t> transparent) {
+    if (indexed.pixels.size() != std::size_t{indexed.width} * indexed.height) {
+        return std::unexpected(std::string("pixel count does not match the image size"));
+    }
+    const std::size_t channels = transparent ? 4 : 3;
+    std::uint8_t colormap[256 * 4];
+    for (std::size_t i = 0; i < 256; ++i) {
+        std::uint8_t* entry = colormap + channels * i;
+        entry[0] = static_cast<std::uint8_t>(indexed.palette[i] >> 16);
+        entry[1] = static_cast<std::uint8_t>(indexed.palette[i] >> 8);
+        entry[2] = static_cast<std::uint8_t>(indexed.palette[i]);
+        if (transparent) entry[3] = i == *transparent ? 0 : 255;
+    }
+    png_image image = image_header(indexed.width, indexed.height,
+                                   transparent ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP);
+    image.colormap_entries = 256;
+    return encode(image, indexed.pixels.data(), colormap);
+}
+
+}  // namespace
+
+TextResult<std::vector<std::uint8_t>> encode_png(const Framebuffer& framebuffer) {
+    if (framebuffer.pixels.size() != std::size_t{framebuffer.width} * framebuffer.height) {
+        return std::unexpected(std::string("pixel count does not match the image size"));
+    }
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(framebuffer.pixels.size() * 3);
+    for (const std::uint32_t p : framebuffer.pixels) {
+        rgb.push_back(static_cast<std::uint8_t>(p >> 16));
+        rgb.push_back(static_cast<std::uint8_t>(p >> 8));
+        rgb.push_back(static_cast<std::uint8_t>(p));
+    }
+    png_image image = image_header(framebuffer.width, framebuffer.height, PNG_FORMAT_RGB);
+    return encode(image, rgb.data(), nullptr);
+}
+
+TextResult<std::vector<std::uint8_t>> encode_png(const IndexedImage& indexed) {
+    return encode_indexed(indexed, std::nullopt);
+}
+
+TextResult<std::vector<std::uint8_t>> encode_png(const IndexedImage& indexed, std::uint8_t transparent_index) {
+    return encode_indexed(indexed, transparent_index);
+}
+
+Status write_png(const std::string& path, const Framebuffer& framebuffer) {
+    return write_file(path, encode_png(framebuffer));
+}
+
+Status write_png(const std::string& path, const IndexedImage& image) {
+    return write_file(path, encode_png(image));
+}
+
+Status write_png(const std::string& path, const IndexedImage& image, std::uint8_t transparent_index) {
+    return write_file(path, encode_png(image, transparent_index));
+}
+
+}  // namespace vh

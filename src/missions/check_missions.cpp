@@ -1,0 +1,70 @@
+#include "missions/check_missions.hpp"
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "formats/archive.hpp"
+#include "missions/mission_script.hpp"
+
+namespace vh {
+namespace {
+
+struct CategoryStats {
+    std::uint64_t files = 0;
+    std::uint64_t rules = 0;
+    std::uint64_t empty_blocks = 0;
+};
+
+// Mission names arrive lowercased, so "MP01.MIS" is multiplayer too.
+std::string_view category_of(std::string_view mission_name) {
+    return mission_name.starts_with("mp") ? "multiplayer" : "campaign-named";
+}
+
+}  // namespace
+
+Status check_missions(const std::string& archive_path, std::ostream& out) {
+    auto archive = ResourceArchive::open(archive_path);
+    if (!archive) return std::unexpected(std::move(archive.error().message));
+    auto names = archive->mission_names();
+    if (!names) return std::unexpected(std::move(names.error().message));
+    if (names->empty()) return std::unexpected("No mission files found in archive");
+
+    // Ordered by label, so the report lists categories in byte order.
+    std::map<std::string, CategoryStats, std::less<>> categories;
+    std::set<std::string, std::less<>> condition_names;
+    std::set<std::string, std::less<>> action_names;
+
+    // Each script is dropped once counted; a failure ends the check before
+    // anything is printed.
+    for (const std::string& name : *names) {
+        auto script = load_mission_script(*archive, name);
+        if (!script) return std::unexpected(std::move(script.error()));
+        CategoryStats& stats = categories[std::string(category_of(name))];
+        const auto rule_count = static_cast<std::uint64_t>(script->rules.size());
+        stats.files += 1;
+        stats.rules += rule_count;
+        if (rule_count == 0) stats.empty_blocks += 1;
+        for (const TriggerRule& rule : script->rules) {
+            for (const TriggerCondition& c : rule.conditions) condition_names.insert(c.opcode.name);
+            action_names.insert(rule.action.name);
+        }
+    }
+
+    std::string report;
+    for (const auto& [label, stats] : categories) {
+        report += label;
+        report += ": " + std::to_string(stats.files) + " files, ";
+        report += std::to_string(stats.rules) + " rules, ";
+        report += std::to_string(stats.empty_blocks) + " empty blocks\n";
+    }
+    report += "Corpus: " + std::to_string(condition_names.size()) + " condition names, ";
+    report += std::to_string(action_names.size()) + " action names\n";
+    out << report;
+    return {};
+}
+
+}  // namespace vh

@@ -1,0 +1,232 @@
+#include "render/rasterizer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "core/numeric.hpp"
+
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
+
+namespace vh {
+namespace {
+
+// Four vertices, pixels or columns are worked on side by side. Every lane
+// does exactly the float operations a single one would, in the same order,
+// so the picture is the same as drawing pixel by pixel.
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+
+// Bit i set when lane i of `mask` is set.
+unsigned lane_bits(I4 mask) {
+#if defined(__SSE__)
+    return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+#else
+    return (mask[0] & 1u) | (mask[1] & 2u) | (mask[2] & 4u) | (mask[3] & 8u);
+#endif
+}
+
+F4 splat(float v) { return F4{v, v, v, v}; }
+
+// Textures hold at most this many texels (more than any reader makes), so
+// that texel coordinates and indices are exact in floats.
+constexpr std::size_t kMaxTexels = std::size_t{1} << 24;
+
+struct ProjectedVertex {
+    float sx, sy, depth;
+    float u, v;
+};
+
+struct ProjectedTriangle {
+    std::array<ProjectedVertex, 3> vertices;
+    std::uint32_t material;
+};
+
+struct Trig {
+    float sin, cos;
+};
+
+// The three vertices of a triangle projected side by side (lane 3 repeats
+// vertex 0): turned with a rotor, attached, and seen by the camera.
+struct Projection {
+    F4 sx, sy, depth;
+};
+
+Projection project(const ModelTriangle& triangle, Trig rotor, Trig yaw, float half_width, float horizon, float focal,
+                   float eye_height, float distance) {
+    const auto& [a, b, c] = triangle.vertices;
+    F4 x{a.x, b.x, c.x, a.x}, y{a.y, b.y, c.y, a.y}, z{a.z, b.z, c.z, a.z};
+    // Rotors turn about their own origin, before the attachment offset.
+    if (triangle.spin == PartSpin::Fixed) {
+    } else if (triangle.spin == PartSpin::MainRotor) {
+        const F4 x1 = x * rotor.cos + z * rotor.sin;
+        z = z * rotor.cos - x * rotor.sin;
+        x = x1;
+    } else {
+        const F4 y1 = y * rotor.cos - z * rotor.sin;
+        z = z * rotor.cos + y * rotor.sin;
+        y = y1;
+    }
+    x += triangle.offset[0];
+    y += triangle.offset[1];
+    z += triangle.offset[2];
+    const F4 d = z * yaw.cos + x * yaw.sin + distance;
+    return {half_width + focal * (x * yaw.cos - z * yaw.sin) / d, horizon + focal * (eye_height - y - 1.25f) / d, d};
+}
+
+std::uint32_t floor_u32(float v) { return saturating_cast<std::uint32_t>(std::floor(v)); }
+std::uint32_t ceil_u32(float v) { return saturating_cast<std::uint32_t>(std::ceil(v)); }
+
+// w = n / a is negative exactly when n and a differ in sign and the
+// quotient does not round to zero, i.e. |n| > |a| * 2^-150. Returns the
+// largest float not above |a| * 2^-150 (NaN or infinity when a is), so
+// that for a > 0 "w < 0" is "n < -limit" and for a < 0 it is "n > limit",
+// with no division.
+float negative_quotient_limit(float a) {
+    const double limit = std::fabs(static_cast<double>(a)) * 0x1p-150;
+    float f = static_cast<float>(limit);
+    if (static_cast<double>(f) > limit) f = std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) - 1);
+    return f;
+}
+
+[[noreturn]] void internal_error(const char* what) { throw std::logic_error(what); }
+
+// The smallest and largest non-NaN values seen, and whether a NaN was seen,
+// lane by lane.
+struct Extent {
+    F4 lo = splat(std::numeric_limits<float>::infinity());
+    F4 hi = splat(-std::numeric_limits<float>::infinity());
+    I4 nan{};
+    void add(F4 v) {
+        nan |= v != v;
+        lo = v < lo ? v : lo;  // a NaN lane compares false and stays out
+        hi = v > hi ? v : hi;
+    }
+    // The least floor and the greatest ceiling of every value seen, both
+    // saturated (NaN counts as 0). Floor, ceiling and saturation keep order,
+    // so they need only be taken of the extremes.
+    std::uint32_t least_floor() const {
+        if (lane_bits(nan) != 0) return 0;
+        return floor_u32(std::min({lo[0], lo[1], lo[2], lo[3]}));
+    }
+    std::uint32_t greatest_ceiling() const { return ceil_u32(std::max({hi[0], hi[1], hi[2], hi[3]})); }
+};
+
+// The drawing area: the model's screen rectangle and its depth buffer of
+// inverse depths (larger is nearer).
+struct DepthArea {
+    std::uint32_t xmin, ymin, xmax, ymax;
+    std::vector<float> cells;
+    std::size_t width() const { return xmax - xmin; }
+};
+
+// The triangle loop at SSE width and, where the processor has it, at AVX2
+// width: the same code, compiled twice.
+namespace lanes4 {
+#define VH_RASTER_LANES 4
+#include "render/rasterizer_lanes.inc"
+#undef VH_RASTER_LANES
+}  // namespace lanes4
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#define VH_RASTER_AVX2 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace lanes8 {
+#define VH_RASTER_LANES 8
+#include "render/rasterizer_lanes.inc"
+#undef VH_RASTER_LANES
+}  // namespace lanes8
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+void check_texture(const IndexedImage& texture) {
+    const std::size_t texels = std::size_t{texture.width} * texture.height;
+    if (texels == 0 || texels > kMaxTexels || texture.pixels.size() < texels) {
+        internal_error("texture of impossible dimensions");
+    }
+}
+
+}  // namespace
+
+ScreenVertex project_vertex(const ModelTriangle& triangle, const ModelVertex& vertex, std::uint32_t width,
+                            float horizon, float focal, float view_yaw, float eye_height, float distance,
+                            float rotor_phase) {
+    ModelTriangle alone = triangle;
+    alone.vertices[0] = vertex;
+    const Projection p = project(alone, {std::sin(rotor_phase), std::cos(rotor_phase)},
+                                 {std::sin(view_yaw), std::cos(view_yaw)}, static_cast<float>(width) * 0.5f, horizon,
+                                 focal, eye_height, distance);
+    return {p.sx[0], p.sy[0], p.depth[0]};
+}
+
+AircraftSimd best_aircraft_simd() {
+#if defined(VH_RASTER_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return AircraftSimd::Avx2;
+#endif
+    return AircraftSimd::Baseline;
+}
+
+void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float horizon, float focal, float view_yaw,
+                   float eye_height, float distance, float rotor_phase) {
+    draw_aircraft(model, framebuffer, horizon, focal, view_yaw, eye_height, distance, rotor_phase,
+                  best_aircraft_simd());
+}
+
+void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float horizon, float focal, float view_yaw,
+                   float eye_height, float distance, float rotor_phase, AircraftSimd simd) {
+    const std::uint32_t w = framebuffer.width;
+    const std::uint32_t h = framebuffer.height;
+    if (framebuffer.pixels.size() < std::size_t{w} * h) internal_error("framebuffer smaller than its dimensions");
+
+    const Trig rotor{std::sin(rotor_phase), std::cos(rotor_phase)};
+    const Trig yaw{std::sin(view_yaw), std::cos(view_yaw)};
+    const float half_width = static_cast<float>(w) * 0.5f;
+
+    std::vector<ProjectedTriangle> projected;
+    projected.reserve(model.triangles.size());
+    Extent xs, ys;
+    for (const ModelTriangle& t : model.triangles) {
+        if (t.material >= model.materials.size()) internal_error("triangle refers to a missing material");
+        const Projection v = project(t, rotor, yaw, half_width, horizon, focal, eye_height, distance);
+        ProjectedTriangle& p = projected.emplace_back();
+        p.material = t.material;
+        for (int i = 0; i < 3; ++i) p.vertices[i] = {v.sx[i], v.sy[i], v.depth[i], t.vertices[i].u, t.vertices[i].v};
+        xs.add(v.sx);
+        ys.add(v.sy);
+    }
+    // The screen rectangle of every projected vertex, clipped to the picture.
+    DepthArea area{std::min(w, xs.least_floor()), std::min(h, ys.least_floor()), std::min(w, xs.greatest_ceiling()),
+                   std::min(h, ys.greatest_ceiling()), {}};
+    if (area.xmin >= area.xmax || area.ymin >= area.ymax) return;
+    const std::size_t cell_count = area.width() * (area.ymax - area.ymin);
+    // Cells are numbered in 32 bits; more would be a 16 GiB depth buffer.
+    if (cell_count > std::numeric_limits<std::uint32_t>::max()) internal_error("depth area too large");
+    area.cells.assign(cell_count, 0.0f);
+
+    for (const ModelMaterial& m : model.materials) {
+        if (m.texture) check_texture(*m.texture);
+    }
+#if defined(VH_RASTER_AVX2)
+    if (simd == AircraftSimd::Avx2) return lanes8::draw_triangles(projected, model, framebuffer, area);
+#endif
+    lanes4::draw_triangles(projected, model, framebuffer, area);
+}
+
+}  // namespace vh

@@ -1,0 +1,63 @@
+#include "world/terrain.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "core/numeric.hpp"
+#include "formats/archive.hpp"
+#include "formats/lzp1.hpp"
+
+namespace vh {
+namespace {
+
+constexpr const char* kColourEntry = "C1M3_C.PCX";
+constexpr const char* kHeightEntry = "C1M3_D.PCX";
+
+// Reads one layer and decodes it; the entry's bytes go away on return.
+LoadResult<IndexedImage> read_layer(ResourceArchive& archive, const char* name) {
+    const auto bytes = archive.read_entry(name);
+    if (!bytes) return std::unexpected(bytes.error());
+    return decode_lzp1(*bytes);
+}
+
+std::int64_t floor_to_int(float v) { return saturating_cast<std::int64_t>(std::floor(v)); }
+
+}  // namespace
+
+TextResult<Terrain> Terrain::load(const std::string& archive_path) {
+    auto with_path = [&](const LoadError& e) { return archive_path + ": " + e.message; };
+
+    auto archive = ResourceArchive::open(archive_path);
+    if (!archive) return std::unexpected(with_path(archive.error()));
+    auto colour = read_layer(*archive, kColourEntry);
+    if (!colour) return std::unexpected(with_path(colour.error()));
+    auto height = read_layer(*archive, kHeightEntry);
+    if (!height) return std::unexpected(with_path(height.error()));
+    if (colour->width != height->width || colour->height != height->height)
+        return std::unexpected(
+            with_path(LoadError::invalid("terrain layers have different dimensions")));
+    return Terrain(colour->width, colour->height, std::move(height->pixels),
+                   std::move(colour->pixels), colour->palette);
+}
+
+Terrain::Terrain(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> heights,
+                 std::vector<std::uint8_t> colours, const std::array<std::uint32_t, 256>& palette)
+    : width_(width),
+      height_(height),
+      heights_(std::move(heights)),
+      colours_(std::move(colours)),
+      palette_(palette) {
+    // Sampling relies on this: every wrapped position indexes both layers.
+    const std::uint64_t n = std::uint64_t{width} * height;
+    if (n == 0 || heights_.size() != n || colours_.size() != n) std::abort();
+}
+
+TerrainSample Terrain::sample(float x, float z) const {
+    const std::uint64_t column = wrap_index(floor_to_int(x), width_);
+    const std::uint64_t row = wrap_index(floor_to_int(z), height_);
+    const std::size_t index = column + row * width_;
+    return {static_cast<float>(heights_[index]) * kHeightScale, palette_[colours_[index]]};
+}
+
+}  // namespace vh

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/window.hpp"
+
+namespace vh::test {
+
+// What the user does during one window update: the keys held and the
+// mouse. Keys pressed are derived, as the real window does, from two
+// consecutive updates.
+struct ScriptedInput {
+    std::set<Key> held;
+    bool right_button = false;
+    std::optional<PointerPosition> pointer;
+    bool close = false;  // the close box was clicked
+};
+
+// A window that replays a script: update n delivers input n (and after the
+// script, nothing held). `on_update` sees every frame handed to the window.
+class ScriptedWindow final : public FrameWindow {
+public:
+    struct Record {
+        std::string title;
+        std::uint32_t width = 0, height = 0;
+        std::uint32_t frame_rate = 0;
+        int updates = 0;
+        int paces = 0;
+        bool destroyed = false;
+    };
+
+    ScriptedWindow(std::vector<ScriptedInput> script, Record& record,
+                   std::function<void(int update)> on_update, std::optional<int> fail_at_update)
+        : script_(std::move(script)), record_(record), on_update_(std::move(on_update)), fail_at_(fail_at_update) {}
+    ~ScriptedWindow() override { record_.destroyed = true; }
+
+    void set_target_frame_rate(std::uint32_t fps) override { record_.frame_rate = fps; }
+    bool is_open() const override { return open_; }
+    bool is_key_down(Key key) const override { return current_.held.contains(key); }
+    bool was_key_pressed(Key key) const override {
+        return current_.held.contains(key) && !previous_.held.contains(key);
+    }
+    bool is_right_button_down() const override { return current_.right_button; }
+    std::optional<PointerPosition> pointer() const override { return current_.pointer; }
+
+    Status update(std::span<const std::uint32_t>, std::uint32_t, std::uint32_t, std::uint32_t) override {
+        const int n = record_.updates++;
+        if (on_update_) on_update_(n);
+        if (fail_at_ && *fail_at_ == n) return std::unexpected("Failed to Update");
+        previous_ = current_;
+        current_ = n < static_cast<int>(script_.size()) ? script_[n] : ScriptedInput{};
+        if (current_.close) open_ = false;
+        return {};
+    }
+    void pace() override { ++record_.paces; }
+
+private:
+    std::vector<ScriptedInput> script_;
+    Record& record_;
+    std::function<void(int)> on_update_;
+    std::optional<int> fail_at_;
+    ScriptedInput previous_, current_;
+    bool open_ = true;
+};
+
+// A clock that moves on by a fixed step every time it is read.
+class SteppingClock final : public Clock {
+public:
+    explicit SteppingClock(std::int64_t step_ns) : step_(step_ns) {}
+    std::int64_t now_ns() override {
+        const std::int64_t t = t_;
+        t_ += step_;
+        return t;
+    }
+
+private:
+    std::int64_t step_;
+    std::int64_t t_ = 1'000'000'000;
+};
+
+}  // namespace vh::test

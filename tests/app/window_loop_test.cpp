@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "app/launch.hpp"
+#include "app/window_loop.hpp"
+#include "core/numeric.hpp"
+#include "flight_fixture.hpp"
+#include "scripted_window.hpp"
+
+namespace vh {
+namespace {
+
+using test::ScriptedInput;
+using test::ScriptedWindow;
+
+constexpr std::int64_t kFrameNs = 16'666'667;
+
+FlightContext make_context(bool demo = false, bool chase_view = true) {
+    FlightContext context = test::flight_context();
+    context.demo = demo;
+    context.chase_view = chase_view;
+    return context;
+}
+
+// Runs the loop over a script; `on_update` sees the context at every frame.
+struct LoopRun {
+    FlightContext context;
+    ScriptedWindow::Record record;
+    Status status;
+};
+
+LoopRun run_script(FlightContext context, std::vector<ScriptedInput> script,
+               std::function<void(int, const FlightContext&)> on_update = {},
+               std::optional<int> fail_at = std::nullopt) {
+    LoopRun run{std::move(context), {}, {}};
+    test::SteppingClock clock(kFrameNs);
+    WindowFactory factory = [&](const std::string& title, std::uint32_t w, std::uint32_t h)
+        -> TextResult<std::unique_ptr<FrameWindow>> {
+        run.record.title = title;
+        run.record.width = w;
+        run.record.height = h;
+        return std::make_unique<ScriptedWindow>(
+            script, run.record,
+            [&](int n) {
+                if (on_update) on_update(n, run.context);
+            },
+            fail_at);
+    };
+    run.status = run_window(run.context, factory, clock);
+    return run;
+}
+
+std::vector<ScriptedInput> repeat(std::vector<ScriptedInput> script, ScriptedInput input, int times) {
+    script.insert(script.end(), static_cast<std::size_t>(times), input);
+    return script;
+}
+ScriptedInput held(std::set<Key> keys) { return {std::move(keys), false, std::nullopt, false}; }
+ScriptedInput close_box() { return {{}, false, std::nullopt, true}; }
+
+TEST(WindowLoop, OpensTheTitledWindowAndEndsOnTheCloseBox) {
+    LoopRun run = run_script(make_context(), {{}, {}, close_box()});
+    EXPECT_TRUE(run.status);
+    EXPECT_EQ(run.record.title, "Varnholt 3 | MVP");
+    EXPECT_EQ(run.record.width, 640u);
+    EXPECT_EQ(run.record.height, 360u);
+    EXPECT_EQ(run.record.frame_rate, 60u);
+    EXPECT_EQ(run.record.updates, 3);
+    EXPECT_EQ(run.record.paces, 3);
+    EXPECT_TRUE(run.record.destroyed);
+}
+
+TEST(WindowLoop, ClientSizeIsCappedAt1280By720) {
+    FlightContext context = make_context();
+    context.framebuffer = Framebuffer(3840, 2160);
+    context.text_scale = 6;
+    LoopRun run = run_script(std::move(context), {close_box()});
+    EXPECT_EQ(run.record.width, 1280u);
+    EXPECT_EQ(run.record.height, 720u);
+}
+
+TEST(WindowLoop, EscapeHeldEndsWithSuccess) {
+    LoopRun run = run_script(make_context(), {held({Key::Escape})});
+    EXPECT_TRUE(run.status);
+    EXPECT_EQ(run.record.updates, 1);
+}
+
+TEST(WindowLoop, WindowErrors) {
+    test::SteppingClock clock(kFrameNs);
+    FlightContext context = make_context();
+    WindowFactory failing = [](const std::string&, std::uint32_t, std::uint32_t)
+        -> TextResult<std::unique_ptr<FrameWindow>> { return std::unexpected("Failed to create window"); };
+    EXPECT_EQ(run_window(context, failing, clock).error(), "Erro ao abrir a janela: Failed to create window");
+
+    LoopRun run = run_script(make_context(), {}, {}, 2);
+    EXPECT_EQ(run.status.error(), "Failed to Update");
+    EXPECT_EQ(run.record.updates, 3);
+    EXPECT_TRUE(run.record.destroyed);
+}
+
+TEST(WindowLoop, HeldEnterStartsTheFlightOnceAndLaterPressesDoNothing) {
+    // Enter held for ten frames with Space, then released, then pressed
+    // again while climbing: the flight starts once and is never restarted.
+    std::vector<ScriptedInput> script = repeat({}, held({Key::Enter, Key::Space}), 10);
+    script = repeat(script, held({Key::Space}), 5);
+    script = repeat(script, held({Key::Enter, Key::Space}), 5);
+    script.push_back(close_box());
+    std::vector<float> altitudes;
+    LoopRun run = run_script(make_context(), script,
+                         [&](int, const FlightContext& c) { altitudes.push_back(c.flight.altitude); });
+    ASSERT_TRUE(run.status);
+    // Input is seen on the frame after it happened: frame 0 is still the briefing.
+    EXPECT_EQ(altitudes[0], 2.0f);
+    for (std::size_t i = 2; i < altitudes.size() - 1; ++i) EXPECT_GT(altitudes[i], altitudes[i - 1]) << i;
+}
+
+TEST(WindowLoop, RestartDuringTheFlightKeepsViewAndOrbit) {
+    std::vector<ScriptedInput> script{held({Key::Enter})};
+    script = repeat(script, held({Key::Space, Key::L}), 30);  // climb and turn the orbit
+    script = repeat(script, held({Key::Space, Key::W, Key::L}), 60);
+    script.push_back(held({Key::V}));  // to the cockpit
+    script.push_back(held({Key::R}));
+    script.push_back(close_box());
+    CameraOrbit before_restart{};
+    LoopRun run = run_script(make_context(), script, [&](int n, const FlightContext& c) {
+        if (n == 92) before_restart = c.orbit;
+    });
+    ASSERT_TRUE(run.status);
+    const FlightState start = [] {
+        FlightContext c = make_context();
+        return c.flight;
+    }();
+    EXPECT_EQ(run.context.flight, start);
+    EXPECT_EQ(run.context.training.current(), 0u);
+    EXPECT_FALSE(run.context.chase_view);
+    EXPECT_EQ(run.context.orbit, before_restart);
+    EXPECT_NE(run.context.orbit, CameraOrbit{});
+}
+
+TEST(WindowLoop, CockpitViewIgnoresOrbitKeysAndDragsDoNotJump) {
+    std::vector<ScriptedInput> script;
+    // In the cockpit: orbit keys and a drag do nothing.
+    script = repeat(script, held({Key::I, Key::J}), 5);
+    for (int i = 0; i < 5; ++i) script.push_back({{}, true, PointerPosition{100.0f + 10 * i, 100.0f}, false});
+    // Switch to the chase view while the drag goes on: the first chase frame
+    // only records the pointer.
+    script.push_back({{Key::V}, true, PointerPosition{150.0f, 100.0f}, false});
+    script.push_back({{}, true, PointerPosition{200.0f, 100.0f}, false});
+    script.push_back(close_box());
+    std::vector<CameraOrbit> orbits;
+    LoopRun run = run_script(make_context(false, false), script,
+                         [&](int, const FlightContext& c) { orbits.push_back(c.orbit); });
+    ASSERT_TRUE(run.status);
+    for (int i = 0; i <= 10; ++i) EXPECT_EQ(orbits[i], CameraOrbit{}) << i;
+    EXPECT_EQ(orbits[11], (CameraOrbit{wrap_angle(-0.2f), 0.16f}));
+    // Frame 11 saw V pressed with the pointer at 150 and became the first
+    // chase frame: the key orbit wrapped the yaw, the drag only recorded.
+    // Frame 12 moves the pointer 50 to the right: yaw - 50 * 0.008.
+    const float yaw_after_keys = wrap_angle(-0.2f);
+    EXPECT_FLOAT_EQ(orbits[12].yaw, wrap_angle(yaw_after_keys - 50.0f * 0.008f));
+}
+
+TEST(WindowLoop, DemoStartsAfterTwoSecondsFliesTheRouteAndWaitsOnCompletion) {
+    // Nothing touched for 3000 frames, then Enter on the completion screen,
+    // then nothing for another 200 frames.
+    std::vector<ScriptedInput> script = repeat({}, {}, 3000);
+    script.push_back(held({Key::Enter}));
+    script = repeat(script, {}, 200);
+    script.push_back(close_box());
+    std::vector<FlightState> flights;
+    LoopRun run = run_script(make_context(true), script,
+                         [&](int, const FlightContext& c) { flights.push_back(c.flight); });
+    ASSERT_TRUE(run.status);
+
+    // Frame n reads the clock (n + 1) frames after the window opened: the
+    // briefing ends once two seconds have passed, on frame 119 or 120.
+    const FlightState start = flights.front();
+    EXPECT_EQ(flights[117], start);
+    EXPECT_NE(flights[121], start);
+
+    const auto completed = std::find_if(flights.begin(), flights.end(), [](auto& f) { return f.completed; });
+    ASSERT_NE(completed, flights.end());
+    // The completion screen freezes the flight until Enter.
+    EXPECT_EQ(flights[2999], *completed);
+    // Enter restarts to the briefing, which again goes away after two seconds.
+    EXPECT_EQ(flights[3001], start);
+    EXPECT_EQ(flights[3001 + 117], start);
+    EXPECT_NE(flights[3001 + 121], start);
+}
+
+}  // namespace
+}  // namespace vh

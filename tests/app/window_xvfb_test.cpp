@@ -1,0 +1,180 @@
+// The real program in a real window on a virtual display.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <bit>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "app/sdl_window.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vh {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::optional<std::string> find_tool(const std::string& name) {
+    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+        const fs::path p = fs::path(dir) / name;
+        if (::access(p.c_str(), X_OK) == 0) return p.string();
+    }
+    return std::nullopt;
+}
+
+struct Picture {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB
+};
+
+// Reads an X window dump of 32 bits per pixel (what xwd writes for a
+// 24-bit display).
+std::optional<Picture> read_xwd(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    auto be32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    if (bytes.size() < 100) return std::nullopt;
+    const std::uint32_t header_size = be32(0), width = be32(16), height = be32(20), byte_order = be32(28),
+                        bits_per_pixel = be32(44), bytes_per_line = be32(48), red_mask = be32(56),
+                        green_mask = be32(60), blue_mask = be32(64), colours = be32(76);
+    const std::size_t data = header_size + std::size_t{colours} * 12;
+    if (bits_per_pixel != 32 || data + std::size_t{bytes_per_line} * height > bytes.size()) return std::nullopt;
+    auto channel = [](std::uint32_t v, std::uint32_t mask) {
+        if (mask == 0) return 0u;
+        return (v & mask) >> std::countr_zero(mask);
+    };
+    Picture p{width, height, {}};
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::size_t at = data + std::size_t{y} * bytes_per_line + std::size_t{x} * 4;
+            std::uint32_t v = 0;
+            for (int i = 0; i < 4; ++i) {
+                const std::uint32_t b = static_cast<unsigned char>(bytes[at + i]);
+                v |= byte_order == 0 ? b << (8 * i) : b << (8 * (3 - i));
+            }
+            p.pixels.push_back(channel(v, red_mask) << 16 | channel(v, green_mask) << 8 | channel(v, blue_mask));
+        }
+    }
+    return p;
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(const std::string& xvfb, const test::TempDir& dir) {
+        for (int n = 90; n < 200; ++n) {
+            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+            name_ = ":" + std::to_string(n);
+            server_.emplace(xvfb, std::vector<std::string>{name_, "-screen", "0", "1600x900x24", "-nolisten", "tcp"},
+                            dir.path().string(), dir.file("xvfb.out"), dir.file("xvfb.err"));
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(10ms);
+            if (fs::exists(socket) && !server_->wait_for(0)) return;
+            server_.reset();
+        }
+        name_.clear();
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    std::optional<test::BackgroundProcess> server_;
+};
+
+TEST(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
+    const auto xvfb = find_tool("Xvfb"), xdotool = find_tool("xdotool"), xwd = find_tool("xwd");
+    if (!xvfb || !xdotool || !xwd) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    ASSERT_TRUE(fs::exists(fs::path(VH_DATA_DIR) / "RESOURCE.RES")) << "the demo data set is missing";
+
+    test::TempDir dir;
+    VirtualDisplay display(*xvfb, dir);
+    ASSERT_FALSE(display.name().empty()) << "no virtual display could be started";
+    const std::vector<std::string> env{"DISPLAY=" + display.name()};
+
+    // In the sanitizer build, the display's system libraries (D-Bus, GL
+    // drivers) keep memory until the process ends; that is not ours to report.
+    std::vector<std::string> program_env = env;
+    program_env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    // The session also names a Wayland display that cannot be reached: the
+    // window falls back to X, quietly.
+    program_env.push_back("WAYLAND_DISPLAY=wayland-absent");
+    program_env.push_back("XDG_RUNTIME_DIR=" + dir.path().string());
+    test::BackgroundProcess program(test::program_path(), {"--demo"}, VH_DATA_DIR, dir.file("out"),
+                                    dir.file("err"), program_env, {"SDL_VIDEODRIVER"});
+
+    std::string window;
+    for (int i = 0; i < 300 && window.empty(); ++i) {
+        auto found = test::run_process(*xdotool, {"search", "--name", "^Varnholt 3 \\| MVP$"},
+                                       dir.path().string(), env);
+        if (found.status == 0) window = found.out.substr(0, found.out.find('\n'));
+        if (window.empty()) std::this_thread::sleep_for(50ms);
+        ASSERT_FALSE(program.wait_for(0)) << "the program ended early: " << file_text(dir.file("err"));
+    }
+    ASSERT_FALSE(window.empty()) << "no window appeared";
+    std::this_thread::sleep_for(2500ms);  // past the demo's two-second briefing
+
+    const std::string shot = dir.file("shot.xwd");
+    ASSERT_EQ(test::run_process(*xwd, {"-silent", "-id", window, "-out", shot}, dir.path().string(), env).status, 0);
+    auto picture = read_xwd(shot);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 1280u);
+    EXPECT_EQ(picture->height, 720u);
+    const std::set<std::uint32_t> colours(picture->pixels.begin(), picture->pixels.end());
+    EXPECT_GE(colours.size(), 64u) << "the window shows a uniform picture";
+    // The HUD's text colour is on screen: the picture is ours, not a blank window.
+    EXPECT_TRUE(colours.contains(0xE7FFE5));
+
+    // Escape is read as held: press it, let a few frames see it, release.
+    test::run_process(*xdotool, {"windowfocus", "--sync", window}, dir.path().string(), env);
+    test::run_process(*xdotool, {"keydown", "Escape"}, dir.path().string(), env);
+    const auto status = program.wait_for(20000);
+    test::run_process(*xdotool, {"keyup", "Escape"}, dir.path().string(), env);
+    ASSERT_TRUE(status) << "Escape did not end the program";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(file_text(dir.file("err")), "");
+}
+
+TEST(WindowProgram, WithoutADisplayTheWindowCannotBeOpened) {
+    ASSERT_TRUE(fs::exists(fs::path(VH_DATA_DIR) / "RESOURCE.RES")) << "the demo data set is missing";
+    auto r = test::run_process(test::program_path(), {}, VH_DATA_DIR, {},
+                               {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Erro ao abrir a janela: Failed to create window\n");
+}
+
+TEST(WindowDriver, FollowsTheEnvironment) {
+    struct Case {
+        const char* explicit_driver;
+        bool wayland, x;
+        const char* drivers;
+    } cases[] = {
+        {nullptr, false, false, nullptr},
+        {nullptr, false, true, "x11"},
+        {nullptr, true, false, "wayland"},
+        {nullptr, true, true, "wayland,x11"},
+        {"offscreen", true, true, "offscreen"},
+    };
+    for (const auto& c : cases) {
+        const char* drivers = video_driver_for(c.explicit_driver, c.wayland, c.x);
+        EXPECT_EQ(drivers ? std::string(drivers) : "(none)", c.drivers ? std::string(c.drivers) : "(none)")
+            << c.wayland << c.x;
+    }
+}
+
+}  // namespace
+}  // namespace vh

@@ -1,0 +1,134 @@
+#include <png.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "formats/png_writer.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vh::test {
+namespace {
+
+// Decodes PNG bytes to 8-bit RGB with libpng.
+std::vector<std::uint8_t> decode_rgb(const std::vector<std::uint8_t>& png, std::uint32_t& w, std::uint32_t& h) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
+        ADD_FAILURE() << image.message;
+        return {};
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) ADD_FAILURE() << image.message;
+    w = image.width;
+    h = image.height;
+    return rgb;
+}
+
+std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+// The data of the first chunk of this type.
+std::vector<std::uint8_t> chunk(const std::vector<std::uint8_t>& png, const std::string& type) {
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = be32(png, at);
+        if (std::string(png.begin() + at + 4, png.begin() + at + 8) == type) {
+            return {png.begin() + at + 8, png.begin() + at + 8 + length};
+        }
+        at += 12 + length;
+    }
+    return {};
+}
+
+TEST(PngWriter, FramebufferComesBackPixelForPixel) {
+    Framebuffer fb(37, 23);
+    for (std::size_t i = 0; i < fb.pixels.size(); ++i) fb.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u);
+    const auto png = encode_png(fb);
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ((*png)[25], 2);  // colour type: truecolour
+    std::uint32_t w = 0, h = 0;
+    const auto rgb = decode_rgb(*png, w, h);
+    ASSERT_EQ(w, 37u);
+    ASSERT_EQ(h, 23u);
+    for (std::size_t i = 0; i < fb.pixels.size(); ++i) {
+        const std::uint32_t back = std::uint32_t{rgb[3 * i]} << 16 | std::uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+        ASSERT_EQ(back, fb.pixels[i] & 0xFFFFFF) << i;
+    }
+}
+
+TEST(PngWriter, IndexedImageKeepsItsIndicesAndPalette) {
+    IndexedImage image;
+    image.width = 16;
+    image.height = 16;
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        image.pixels.push_back(static_cast<std::uint8_t>(255 - i));
+        image.palette[i] = i * 0x010307u & 0xFFFFFF;
+    }
+    const auto png = encode_png(image);
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ((*png)[24], 8);  // bit depth
+    EXPECT_EQ((*png)[25], 3);  // colour type: palette
+    // 256 palette entries of three bytes, in order.
+    const auto palette = chunk(*png, "PLTE");
+    ASSERT_EQ(palette.size(), 768u);
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        const std::uint32_t entry =
+            std::uint32_t{palette[3 * i]} << 16 | std::uint32_t{palette[3 * i + 1]} << 8 | palette[3 * i + 2];
+        ASSERT_EQ(entry, image.palette[i]) << i;
+    }
+    std::uint32_t w = 0, h = 0;
+    const auto rgb = decode_rgb(*png, w, h);
+    ASSERT_EQ(rgb.size(), 256u * 3);
+    for (std::size_t i = 0; i < 256; ++i) {
+        const std::uint32_t back = std::uint32_t{rgb[3 * i]} << 16 | std::uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+        ASSERT_EQ(back, image.palette[image.pixels[i]]) << i;
+    }
+}
+
+TEST(PngWriter, TransparentIndexHidesOnlyThatPaletteEntry) {
+    IndexedImage image;
+    image.width = 3;
+    image.height = 1;
+    image.pixels = {0, 5, 6};
+    for (std::uint32_t i = 0; i < 256; ++i) image.palette[i] = 0x10101u * i;
+    const auto png = encode_png(image, 5);
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ((*png)[25], 3);  // still a palette image
+    EXPECT_EQ(chunk(*png, "PLTE"), chunk(*encode_png(image), "PLTE"));
+    const auto alpha = chunk(*png, "tRNS");
+    ASSERT_EQ(alpha.size(), 6u);  // entries after the last see-through one are opaque by default
+    EXPECT_EQ(alpha, (std::vector<std::uint8_t>{255, 255, 255, 255, 255, 0}));
+    EXPECT_TRUE(chunk(*encode_png(image), "tRNS").empty());
+}
+
+TEST(PngWriter, WritesFilesAndReportsFailures) {
+    TempDir dir;
+    Framebuffer fb(4, 3);
+    fb.pixels.assign(12, 0x123456);
+    ASSERT_TRUE(write_png(dir.file("frame.png"), fb));
+    std::ifstream in(dir.file("frame.png"), std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(bytes, *encode_png(fb));
+
+    const std::string missing = dir.file("no/such/folder.png");
+    const auto failed = write_png(missing, fb);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), missing + ": No such file or directory");
+
+    EXPECT_EQ(encode_png(Framebuffer{}).error(), "empty image");
+    Framebuffer torn(4, 3);
+    torn.pixels.pop_back();
+    EXPECT_EQ(encode_png(torn).error(), "pixel count does not match the image size");
+    EXPECT_EQ(write_png(dir.file("empty.png"), IndexedImage{}).error(), dir.file("empty.png") + ": empty image");
+}
+
+}  // namespace
+}  // namespace vh::test
