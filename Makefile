@@ -4,7 +4,7 @@
 #              and a few seconds of every fuzz target)
 # and `make fuzz` runs every fuzz target for FUZZ_SECONDS each.
 # `make install PREFIX=...` installs the program like a desktop program
-# (default /usr/local).
+# (default /usr/local); `make package` makes a Debian package of it.
 BUILD ?= build
 SANITIZE_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 60
 ARGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: run test deps build build-sanitize build-fuzz fuzz bench pictures install clean
+.PHONY: run test deps build build-sanitize build-fuzz fuzz bench pictures install package clean
 
 deps:
 	@tools/install-deps.sh
@@ -48,6 +48,11 @@ test: build build-sanitize build-fuzz
 # AppStream metadata under $(PREFIX).
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The same under /usr as a .deb in $(BUILD); its dependencies are what the
+# programs link.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
