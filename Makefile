@@ -3,13 +3,16 @@
 #   make test  the same set-up, then every test (plain and sanitizer builds,
 #              and a few seconds of every fuzz target)
 # and `make fuzz` runs every fuzz target for FUZZ_SECONDS each.
+# `make install PREFIX=...` installs the program like a desktop program
+# (default /usr/local); `make package` makes a Debian package of it.
 BUILD ?= build
 SANITIZE_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 ARGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: run test deps build build-sanitize build-fuzz fuzz bench pictures clean
+.PHONY: run test deps build build-sanitize build-fuzz fuzz bench pictures install package clean
 
 deps:
 	@tools/install-deps.sh
@@ -40,6 +43,16 @@ test: build build-sanitize build-fuzz
 	cd $(BUILD) && ctest --output-on-failure
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure
 	cd $(FUZZ_BUILD) && ctest --output-on-failure
+
+# The programs, the demo data set, the desktop entry, icons, manual pages and
+# AppStream metadata under $(PREFIX).
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The same under /usr as a .deb in $(BUILD); its dependencies are what the
+# programs link.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

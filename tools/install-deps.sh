@@ -5,12 +5,16 @@
 set -eu
 
 # clang-19 builds the fuzz targets: Debian 12's default clang 14 does not see
-# std::expected in the system's C++ library.
+# std::expected in the system's C++ library. The Debian package reads its
+# dependencies with dpkg-shlibdeps (dpkg-dev, file); the install test checks
+# the desktop entry, the AppStream metadata and the manual pages with
+# desktop-file-validate, appstreamcli and man.
 packages="
 cmake ninja-build g++ make pkg-config
 libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libgif-dev
 netpbm xvfb xdotool x11-apps
 clang-19 libclang-rt-19-dev
+dpkg-dev file desktop-file-utils appstream man-db groff-base
 "
 
 missing=""

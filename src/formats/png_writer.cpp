@@ -72,21 +72,33 @@ TextResult<std::vector<std::uint8_t>> encode_indexed(const IndexedImage& indexed
     return encode(image, indexed.pixels.data(), colormap);
 }
 
+// Packed pixels (0xAARRGGBB, or 0x00RRGGBB whose top byte is ignored) as
+// 8-bit RGB or RGBA samples.
+template <class Picture>
+TextResult<std::vector<std::uint8_t>> encode_packed(const Picture& picture, bool with_alpha) {
+    if (picture.pixels.size() != std::size_t{picture.width} * picture.height) {
+        return std::unexpected(std::string("pixel count does not match the image size"));
+    }
+    std::vector<std::uint8_t> samples;
+    samples.reserve(picture.pixels.size() * (with_alpha ? 4 : 3));
+    for (const std::uint32_t p : picture.pixels) {
+        samples.push_back(static_cast<std::uint8_t>(p >> 16));
+        samples.push_back(static_cast<std::uint8_t>(p >> 8));
+        samples.push_back(static_cast<std::uint8_t>(p));
+        if (with_alpha) samples.push_back(static_cast<std::uint8_t>(p >> 24));
+    }
+    png_image image = image_header(picture.width, picture.height, with_alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB);
+    return encode(image, samples.data(), nullptr);
+}
+
 }  // namespace
 
 TextResult<std::vector<std::uint8_t>> encode_png(const Framebuffer& framebuffer) {
-    if (framebuffer.pixels.size() != std::size_t{framebuffer.width} * framebuffer.height) {
-        return std::unexpected(std::string("pixel count does not match the image size"));
-    }
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(framebuffer.pixels.size() * 3);
-    for (const std::uint32_t p : framebuffer.pixels) {
-        rgb.push_back(static_cast<std::uint8_t>(p >> 16));
-        rgb.push_back(static_cast<std::uint8_t>(p >> 8));
-        rgb.push_back(static_cast<std::uint8_t>(p));
-    }
-    png_image image = image_header(framebuffer.width, framebuffer.height, PNG_FORMAT_RGB);
-    return encode(image, rgb.data(), nullptr);
+    return encode_packed(framebuffer, false);
+}
+
+TextResult<std::vector<std::uint8_t>> encode_png(const RgbaImage& image) {
+    return encode_packed(image, true);
 }
 
 TextResult<std::vector<std::uint8_t>> encode_png(const IndexedImage& indexed) {
@@ -99,6 +111,10 @@ TextResult<std::vector<std::uint8_t>> encode_png(const IndexedImage& indexed, st
 
 Status write_png(const std::string& path, const Framebuffer& framebuffer) {
     return write_file(path, encode_png(framebuffer));
+}
+
+Status write_png(const std::string& path, const RgbaImage& image) {
+    return write_file(path, encode_png(image));
 }
 
 Status write_png(const std::string& path, const IndexedImage& image) {

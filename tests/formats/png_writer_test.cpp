@@ -15,8 +15,9 @@
 namespace vh::test {
 namespace {
 
-// Decodes PNG bytes to 8-bit RGB with libpng.
-std::vector<std::uint8_t> decode_rgb(const std::vector<std::uint8_t>& png, std::uint32_t& w, std::uint32_t& h) {
+// Decodes PNG bytes to 8-bit RGB (or another of libpng's formats).
+std::vector<std::uint8_t> decode_rgb(const std::vector<std::uint8_t>& png, std::uint32_t& w, std::uint32_t& h,
+                                     png_uint_32 format = PNG_FORMAT_RGB) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -24,7 +25,7 @@ std::vector<std::uint8_t> decode_rgb(const std::vector<std::uint8_t>& png, std::
         ADD_FAILURE() << image.message;
         return {};
     }
-    image.format = PNG_FORMAT_RGB;
+    image.format = format;
     std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) ADD_FAILURE() << image.message;
     w = image.width;
@@ -61,6 +62,29 @@ TEST(PngWriter, FramebufferComesBackPixelForPixel) {
     for (std::size_t i = 0; i < fb.pixels.size(); ++i) {
         const std::uint32_t back = std::uint32_t{rgb[3 * i]} << 16 | std::uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
         ASSERT_EQ(back, fb.pixels[i] & 0xFFFFFF) << i;
+    }
+}
+
+TEST(PngWriter, RgbaImageKeepsColourAndAlphaApart) {
+    // Every alpha from see-through to opaque, under colours that must not
+    // be blended with it: a see-through pixel keeps its colour too.
+    RgbaImage picture(16, 16);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        const auto colour = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+        picture.pixels[i] = static_cast<std::uint32_t>(i) << 24 | colour;
+    }
+    const auto png = encode_png(picture);
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ((*png)[24], 8);  // bit depth
+    EXPECT_EQ((*png)[25], 6);  // colour type: truecolour with alpha
+    std::uint32_t w = 0, h = 0;
+    const auto rgba = decode_rgb(*png, w, h, PNG_FORMAT_RGBA);
+    ASSERT_EQ(w, 16u);
+    ASSERT_EQ(h, 16u);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        const std::uint32_t back = std::uint32_t{rgba[4 * i + 3]} << 24 | std::uint32_t{rgba[4 * i]} << 16 |
+                                   std::uint32_t{rgba[4 * i + 1]} << 8 | rgba[4 * i + 2];
+        ASSERT_EQ(back, picture.pixels[i]) << i;
     }
 }
 
@@ -128,6 +152,10 @@ TEST(PngWriter, WritesFilesAndReportsFailures) {
     torn.pixels.pop_back();
     EXPECT_EQ(encode_png(torn).error(), "pixel count does not match the image size");
     EXPECT_EQ(write_png(dir.file("empty.png"), IndexedImage{}).error(), dir.file("empty.png") + ": empty image");
+    RgbaImage torn_rgba(2, 2);
+    torn_rgba.pixels.pop_back();
+    EXPECT_EQ(write_png(dir.file("torn.png"), torn_rgba).error(),
+              dir.file("torn.png") + ": pixel count does not match the image size");
 }
 
 }  // namespace
