@@ -7,6 +7,7 @@
 
 #include "reference_rasterizer.hpp"
 #include "render/rasterizer.hpp"
+#include "simd_levels.hpp"
 #include "support/check.hpp"
 #include "support/fuzzed_model.hpp"
 #include "support/input.hpp"
@@ -31,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Framebuffer reference = drawn;
     test::draw_aircraft_reference(model, reference, horizon, focal, view_yaw, eye_height, distance, rotor_phase);
     // Every vector width this processor runs.
-    for (const AircraftSimd simd : {AircraftSimd::Baseline, best_aircraft_simd()}) {
+    for (const SimdLevel level : test::simd_levels()) {
+        const test::SimdLevelLimit limit(level);
         Framebuffer picture = drawn;
-        draw_aircraft(model, picture, horizon, focal, view_yaw, eye_height, distance, rotor_phase, simd);
+        draw_aircraft(model, picture, horizon, focal, view_yaw, eye_height, distance, rotor_phase);
         FUZZ_CHECK(picture.pixels == reference.pixels);
     }
     return 0;

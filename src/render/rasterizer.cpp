@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/cpu_features.hpp"
 #include "core/numeric.hpp"
 
 #if defined(__SSE__)
@@ -135,24 +136,14 @@ namespace lanes4 {
 #undef VH_RASTER_LANES
 }  // namespace lanes4
 
-#if defined(__x86_64__) && defined(__SSE2__)
-#define VH_RASTER_AVX2 1
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#if defined(VH_AVX2_CODE)
+VH_BEGIN_AVX2_CODE
 namespace lanes8 {
 #define VH_RASTER_LANES 8
 #include "render/rasterizer_lanes.inc"
 #undef VH_RASTER_LANES
 }  // namespace lanes8
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+VH_END_AVX2_CODE
 #endif
 
 void check_texture(const IndexedImage& texture) {
@@ -175,22 +166,8 @@ ScreenVertex project_vertex(const ModelTriangle& triangle, const ModelVertex& ve
     return {p.sx[0], p.sy[0], p.depth[0]};
 }
 
-AircraftSimd best_aircraft_simd() {
-#if defined(VH_RASTER_AVX2)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return AircraftSimd::Avx2;
-#endif
-    return AircraftSimd::Baseline;
-}
-
 void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float horizon, float focal, float view_yaw,
                    float eye_height, float distance, float rotor_phase) {
-    draw_aircraft(model, framebuffer, horizon, focal, view_yaw, eye_height, distance, rotor_phase,
-                  best_aircraft_simd());
-}
-
-void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float horizon, float focal, float view_yaw,
-                   float eye_height, float distance, float rotor_phase, AircraftSimd simd) {
     const std::uint32_t w = framebuffer.width;
     const std::uint32_t h = framebuffer.height;
     if (framebuffer.pixels.size() < std::size_t{w} * h) internal_error("framebuffer smaller than its dimensions");
@@ -223,8 +200,8 @@ void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float h
     for (const ModelMaterial& m : model.materials) {
         if (m.texture) check_texture(*m.texture);
     }
-#if defined(VH_RASTER_AVX2)
-    if (simd == AircraftSimd::Avx2) return lanes8::draw_triangles(projected, model, framebuffer, area);
+#if defined(VH_AVX2_CODE)
+    if (simd_level() == SimdLevel::Avx2) return lanes8::draw_triangles(projected, model, framebuffer, area);
 #endif
     lanes4::draw_triangles(projected, model, framebuffer, area);
 }

@@ -9,6 +9,7 @@
 
 #include "reference_rasterizer.hpp"
 #include "render/rasterizer.hpp"
+#include "simd_levels.hpp"
 #include "support/aircraft_fixtures.hpp"
 
 namespace vh {
@@ -284,8 +285,7 @@ TEST(Rasterizer, BrokenModelsAreInternalErrors) {
 // picture is pixel for pixel the plain per-pixel one, at every vector width
 // this processor runs.
 TEST(Rasterizer, DrawsExactlyThePlainPerPixelPicture) {
-    std::vector<AircraftSimd> widths{AircraftSimd::Baseline};
-    if (best_aircraft_simd() == AircraftSimd::Avx2) widths.push_back(AircraftSimd::Avx2);
+    const std::vector<SimdLevel> levels = test::simd_levels();
     std::mt19937 random(2024);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
     for (int round = 0; round < 400; ++round) {
@@ -339,12 +339,11 @@ TEST(Rasterizer, DrawsExactlyThePlainPerPixelPicture) {
         Framebuffer background(w, h);
         for (auto& p : background.pixels) p = random() & 0xFFFFFF;
         const Framebuffer expected = draw_reference(m, view, background);
-        for (const AircraftSimd simd : widths) {
+        for (const SimdLevel level : levels) {
+            const test::SimdLevelLimit limit(level);
             Framebuffer actual = background;
-            draw_aircraft(m, actual, view.horizon, view.focal, view.yaw, view.eye_height, view.distance, view.rotor,
-                          simd);
-            ASSERT_EQ(actual.pixels, expected.pixels)
-                << "round " << round << (simd == AircraftSimd::Avx2 ? ", AVX2" : ", baseline");
+            draw_aircraft(m, actual, view.horizon, view.focal, view.yaw, view.eye_height, view.distance, view.rotor);
+            ASSERT_EQ(actual.pixels, expected.pixels) << "round " << round << ", " << test::simd_level_name(level);
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "render/terrain_pass.hpp"
 #include "render/view.hpp"
 #include "render_fixtures.hpp"
+#include "simd_levels.hpp"
 
 namespace vh::test {
 namespace {
@@ -85,21 +86,28 @@ Terrain random_terrain(std::mt19937_64& rng) {
     }
 }
 
-// Draws the pose both ways into frames prefilled with different garbage (so
-// a pixel either one forgets to write shows up) and compares.
+// Draws the pose the reference way and at every vector width this
+// processor runs, into frames prefilled with different garbage (so a pixel
+// one of them forgets to write shows up), and compares.
 ::testing::AssertionResult same_view(std::uint32_t w, std::uint32_t h, const Terrain& terrain, const Pose& pose,
                                       const AircraftModel& model) {
     std::optional<ChaseRequest> chase;
     if (pose.chase) chase.emplace(ChaseRequest{model, pose.orbit, pose.rotor_phase});
-    Framebuffer expected(w, h), actual(w, h);
+    Framebuffer expected(w, h);
     std::fill(expected.pixels.begin(), expected.pixels.end(), 0xDEADBEEF);
-    std::fill(actual.pixels.begin(), actual.pixels.end(), 0x0BADF00D);
     reference_render_view(expected, terrain, pose.flight, chase);
-    render_view(actual, terrain, pose.flight, chase);
-    auto result = same_pixels(expected, actual);
-    if (!result) result << "\nframe " << w << "x" << h << ", terrain " << terrain.width() << "x" << terrain.height()
-                        << ", " << pose.describe();
-    return result;
+    for (const SimdLevel level : simd_levels()) {
+        const SimdLevelLimit limit(level);
+        Framebuffer actual(w, h);
+        std::fill(actual.pixels.begin(), actual.pixels.end(), 0x0BADF00D);
+        render_view(actual, terrain, pose.flight, chase);
+        auto result = same_pixels(expected, actual);
+        if (!result) {
+            return result << "\nframe " << w << "x" << h << ", terrain " << terrain.width() << "x" << terrain.height()
+                          << ", " << pose.describe() << ", " << simd_level_name(level);
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 TEST(ViewDifferential, RandomPosesViewsAndTerrains) {
@@ -148,7 +156,7 @@ TEST(ViewDifferential, FrameShapes) {
 }
 
 TEST(ViewDifferential, EveryInstructionSetDrawsTheSameTerrain) {
-    if (best_terrain_simd() == TerrainSimd::Baseline) GTEST_SKIP() << "only the baseline instructions here";
+    if (processor_simd_level() == SimdLevel::Baseline) GTEST_SKIP() << "only the baseline instructions here";
     std::mt19937_64 rng(13);
     std::uniform_int_distribution<std::uint32_t> side(32, 300);
     for (int t = 0; t < 20; ++t) {
@@ -159,8 +167,11 @@ TEST(ViewDifferential, EveryInstructionSetDrawsTheSameTerrain) {
             const Camera camera = pose.chase ? Camera::chase(h, terrain, pose.flight, pose.orbit)
                                              : Camera::cockpit(h, pose.flight);
             Framebuffer baseline(w, h), wide(w, h);
-            draw_sky_and_terrain(baseline, terrain, camera, TerrainSimd::Baseline);
-            draw_sky_and_terrain(wide, terrain, camera, TerrainSimd::Avx2);
+            {
+                const SimdLevelLimit limit(SimdLevel::Baseline);
+                draw_sky_and_terrain(baseline, terrain, camera);
+            }
+            draw_sky_and_terrain(wide, terrain, camera);
             ASSERT_TRUE(same_pixels(baseline, wide)) << w << "x" << h << ", " << pose.describe();
         }
     }
