@@ -184,7 +184,7 @@ void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float h
         const Projection v = project(t, rotor, yaw, half_width, horizon, focal, eye_height, distance);
         ProjectedTriangle& p = projected.emplace_back();
         p.material = t.material;
-        for (int i = 0; i < 3; ++i) p.vertices[i] = {v.sx[i], v.sy[i], v.depth[i], t.vertices[i].u, t.vertices[i].v};
+        for (std::size_t i = 0; i < 3; ++i) p.vertices[i] = {v.sx[i], v.sy[i], v.depth[i], t.vertices[i].u, t.vertices[i].v};
         xs.add(v.sx);
         ys.add(v.sy);
     }

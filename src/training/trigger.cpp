@@ -18,7 +18,7 @@ using Text = std::string_view;
 // The White_Space characters that one byte can hold.
 constexpr std::array<bool, 256> kWhitespace = [] {
     std::array<bool, 256> t{};
-    for (int c = 0x09; c <= 0x0D; ++c) t[c] = true;
+    for (std::size_t c = 0x09; c <= 0x0D; ++c) t[c] = true;
     t[0x20] = t[0x85] = t[0xA0] = true;
     return t;
 }();
@@ -26,9 +26,9 @@ constexpr std::array<bool, 256> kWhitespace = [] {
 // Characters allowed in an opcode name: ASCII letters, digits and "_".
 constexpr std::array<bool, 256> kNameCharacter = [] {
     std::array<bool, 256> t{};
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
-    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    for (std::size_t c = 'a'; c <= 'z'; ++c) t[c] = true;
+    for (std::size_t c = 'A'; c <= 'Z'; ++c) t[c] = true;
+    for (std::size_t c = '0'; c <= '9'; ++c) t[c] = true;
     t['_'] = true;
     return t;
 }();

@@ -312,8 +312,8 @@ TEST(Lzp1EncodeTest, RoundTripsThroughTheDecoder) {
     auto noise = [&](std::size_t) { return static_cast<std::uint8_t>(random()); };
     auto few_values = [&](std::size_t) { return static_cast<std::uint8_t>(random() % 3); };
     const IndexedImage images[] = {
-        make_image(1, 1, [](std::size_t) { return 42; }),
-        make_image(300, 200, [](std::size_t) { return 0; }),
+        make_image(1, 1, [](std::size_t) -> std::uint8_t { return 42; }),
+        make_image(300, 200, [](std::size_t) -> std::uint8_t { return 0; }),
         make_image(256, 256, [](std::size_t i) { return static_cast<std::uint8_t>(i); }),
         make_image(97, 61, [](std::size_t i) { return static_cast<std::uint8_t>(i / 97 + i % 97); }),
         make_image(1024, 64, noise),
