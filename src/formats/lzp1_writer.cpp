@@ -1,11 +1,9 @@
 #include "formats/lzp1_writer.hpp"
 
-#include <algorithm>
-#include <cassert>
 #include <cstring>
-#include <stdexcept>
 
 #include "core/little_endian.hpp"
+#include "core/verify.hpp"
 
 namespace vh {
 namespace {
@@ -94,7 +92,7 @@ void Lzp1CodeWriter::flush() {
 void Lzp1CodeWriter::put(std::uint32_t code) {
     // A wider code would spill into the next one and make another stream
     // than the one asked for.
-    if (code >= (1u << width_)) throw std::invalid_argument("LZP1 code wider than the code width");
+    VH_VERIFY(code < (1u << width_));
     bits_ |= code << bit_count_;
     bit_count_ += width_;
     while (bit_count_ >= 8) {
@@ -125,8 +123,8 @@ std::vector<std::uint8_t> lzp1_palette_trailer(const std::array<std::uint32_t, 2
 
 std::vector<std::uint8_t> encode_lzp1_codes(std::span<const std::uint8_t> data,
                                             const Lzp1WriteOptions& options) {
-    assert(options.max_code_width >= 9 && options.max_code_width <= 13);
-    const std::uint32_t max_width = static_cast<std::uint32_t>(std::clamp(options.max_code_width, 9, 13));
+    VH_VERIFY(options.max_code_width >= 9 && options.max_code_width <= 13);
+    const auto max_width = static_cast<std::uint32_t>(options.max_code_width);
     // Below 13 bits the decoder must never add entry 2^width - 1: adding it
     // would widen the codes.
     const std::uint32_t limit = max_width == kMaxCodeWidth ? kDictionarySize : (1u << max_width) - 1;
@@ -159,7 +157,7 @@ std::vector<std::uint8_t> encode_lzp1_codes(std::span<const std::uint8_t> data,
 }
 
 std::vector<std::uint8_t> encode_lzp1(const IndexedImage& image, const Lzp1WriteOptions& options) {
-    assert(std::uint64_t{image.width} * image.height == image.pixels.size());
+    VH_VERIFY(std::uint64_t{image.width} * image.height == image.pixels.size());
     std::vector<std::uint8_t> out =
         lzp1_header(image.width, image.height, options.header_palette.value_or(image.palette));
     std::vector<std::uint8_t> codes;

@@ -46,8 +46,8 @@ std::vector<std::uint8_t> encode_lzp1_codes(std::span<const std::uint8_t> data,
 // decoder will use for each: it adds a dictionary entry for every code but
 // the first after a clear, and widens its codes once the next free code
 // reaches a power of two. Any code value that fits the current width may be
-// written, so that tests can also build broken streams; a wider one throws
-// std::invalid_argument.
+// written, so that tests can also build broken streams; a wider one is a
+// programming error.
 class Lzp1CodeWriter {
 public:
     // Writes `code` and advances the decoder's dictionary as reading it will.

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
 
 #include "core/little_endian.hpp"
 #include "core/numeric.hpp"
+#include "core/verify.hpp"
 #include "formats/model_3do.hpp"
 #include "formats/model_3do_format.hpp"
 
@@ -51,7 +51,7 @@ std::vector<std::uint8_t> encode_3do(const Model3do& model) {
     const std::size_t faces = vertices + kVertexSize * model.vertices.size();
     const std::size_t table = faces + kFaceSize * model.faces.size();
     const std::size_t end = table + kPointSize * model.attachments.size();
-    if (end > 0x7FFFFFFF) throw std::length_error("3DO1 model too large");
+    VH_VERIFY(end <= 0x7FFFFFFF);  // offsets are signed 32-bit
 
     std::vector<std::uint8_t> out(end, 0);
     std::memcpy(out.data(), kMagic, 4);
@@ -63,7 +63,7 @@ std::vector<std::uint8_t> encode_3do(const Model3do& model) {
 
     std::size_t at = materials;
     for (const Model3doMaterial& m : model.materials) {
-        if (m.texture.size() > 12) throw std::length_error("texture name longer than 12 bytes");
+        VH_VERIFY(m.texture.size() <= 12);
         std::memcpy(out.data() + at, m.texture.data(), m.texture.size());
         out[at + 15] = m.flags;
         out[at + 16] = static_cast<std::uint8_t>(m.colour >> 16);

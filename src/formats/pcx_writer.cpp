@@ -1,9 +1,9 @@
 #include "formats/pcx_writer.hpp"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "core/little_endian.hpp"
+#include "core/verify.hpp"
 
 namespace vh {
 namespace {
@@ -26,11 +26,10 @@ std::vector<std::uint8_t> encode_pcx(const IndexedImage& image, const PcxWriteOp
     const std::uint32_t width = image.width;
     const std::uint32_t height = image.height;
     const std::uint32_t stride = options.stride.value_or(static_cast<std::uint16_t>((width + 1) & ~1u));
-    if (image.pixels.size() != std::size_t{width} * height || width == 0 || height == 0 ||
-        options.xmin + width - 1 > 0xFFFF || options.ymin + height - 1 > 0xFFFF || stride < width ||
-        stride > 0xFFFF) {
-        throw std::invalid_argument("image does not fit a PCX file");
-    }
+    // The image must fit a PCX file.
+    VH_VERIFY(image.pixels.size() == std::size_t{width} * height && width != 0 && height != 0);
+    VH_VERIFY(options.xmin + width - 1 <= 0xFFFF && options.ymin + height - 1 <= 0xFFFF);
+    VH_VERIFY(stride >= width && stride <= 0xFFFF);
 
     std::vector<std::uint8_t> out(128, 0);
     out[0] = 0x0A;  // manufacturer

@@ -1,10 +1,10 @@
 #include "world/terrain.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <utility>
 
 #include "core/numeric.hpp"
+#include "core/verify.hpp"
 #include "formats/archive.hpp"
 #include "formats/lzp1.hpp"
 
@@ -50,7 +50,7 @@ Terrain::Terrain(std::uint32_t width, std::uint32_t height, std::vector<std::uin
       palette_(palette) {
     // Sampling relies on this: every wrapped position indexes both layers.
     const std::uint64_t n = std::uint64_t{width} * height;
-    if (n == 0 || heights_.size() != n || colours_.size() != n) std::abort();
+    VH_VERIFY(n != 0 && heights_.size() == n && colours_.size() == n);
 }
 
 TerrainSample Terrain::sample(float x, float z) const {

@@ -338,10 +338,10 @@ TEST(Lzp1EncodeTest, RoundTripsThroughTheDecoder) {
     }
 }
 
-TEST(Lzp1EncodeTest, RefusesACodeWiderThanTheCodeWidth) {
+TEST(Lzp1EncodeDeathTest, RefusesACodeWiderThanTheCodeWidth) {
     Lzp1CodeWriter writer;
     writer.put_code(511);  // the widest code at 9 bits
-    EXPECT_THROW(writer.put_code(512), std::invalid_argument);
+    EXPECT_DEATH(writer.put_code(512), "internal error: .*code < \\(1u << width_\\)");
 }
 
 TEST(Lzp1EncodeTest, CarriesThePaletteInATrailerOnRequest) {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 #include <random>
-#include <stdexcept>
 #include <vector>
 
 #include "reference_rasterizer.hpp"
@@ -270,15 +269,16 @@ TEST_F(TexturedRasterizer, IndexZeroIsSeeThroughWhenFlaggedOrPaletteBlue) {
     }
 }
 
-TEST(Rasterizer, BrokenModelsAreInternalErrors) {
+TEST(RasterizerDeathTest, BrokenModelsAreInternalErrors) {
     AircraftModel m;
     m.materials = {flat(1)};
     m.triangles = {triangle(1, at(-9, 9), at(9, 9), at(0, -9))};
     Framebuffer fb = frame();
-    EXPECT_THROW(draw_aircraft(m, fb, 24, 24, 0, 1.25f, 24, 0), std::logic_error);
+    EXPECT_DEATH(draw_aircraft(m, fb, 24, 24, 0, 1.25f, 24, 0), "internal error: .*t\\.material < model\\.materials");
     m.materials = {{test::image(4, 4, {1, 2, 3}), 0, false}};  // fewer pixels than 4 x 4
     m.triangles[0].material = 0;
-    EXPECT_THROW(draw_aircraft(m, fb, 24, 24, 0, 1.25f, 24, 0), std::logic_error);
+    EXPECT_DEATH(draw_aircraft(m, fb, 24, 24, 0, 1.25f, 24, 0),
+                 "internal error: .*texture\\.pixels\\.size\\(\\) >= texels");
 }
 
 // Random models, views and framebuffer sizes, drawn partly or wholly off
