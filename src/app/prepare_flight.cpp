@@ -13,36 +13,32 @@ TextResult<FlightContext> prepare_flight(const LaunchOptions& options) {
 }
 
 TextResult<FlightContext> prepare_flight(const LaunchOptions& options, const std::string& archive_path) {
-    auto terrain = Terrain::load(archive_path);
-    if (!terrain) return std::unexpected(terrain.error());
+    Terrain terrain = VH_TRY(Terrain::load(archive_path));
 
     std::string label = kBuiltInRouteLabel;
+    const auto with_label = [&label](const std::string& e) { return label + ": " + e; };
     std::vector<std::uint8_t> route_bytes(kBuiltInRoute.begin(), kBuiltInRoute.end());
     if (options.training_path) {
         label = *options.training_path;
-        auto read = read_whole_file(label);
-        if (!read) return std::unexpected(label + ": " + read.error());
-        route_bytes = std::move(*read);
+        route_bytes = VH_TRY_WITH(read_whole_file(label), with_label);
     }
-    auto parsed = parse_training_route(route_bytes);
-    if (!parsed) return std::unexpected(label + ": " + parsed.error());
+    TrainingRoute parsed = VH_TRY_WITH(parse_training_route(route_bytes), with_label);
     // The training refers to the route's rules: keep the route where it never moves.
-    auto route = std::make_unique<const TrainingRoute>(std::move(*parsed));
+    auto route = std::make_unique<const TrainingRoute>(std::move(parsed));
 
-    auto aircraft = load_aircraft(archive_path);
-    if (!aircraft) return std::unexpected(aircraft.error());
+    AircraftModel aircraft = VH_TRY(load_aircraft(archive_path));
 
     const CameraOrbit orbit{-0.2f, 0.16f};
-    FlightState flight = place_at_start(*terrain);
+    FlightState flight = place_at_start(terrain);
 
-    if (auto n = first_point_off_terrain(*route, flight.x, flight.z, *terrain))
+    if (auto n = first_point_off_terrain(*route, flight.x, flight.z, terrain))
         return std::unexpected("Ponto " + std::to_string(*n) + " fora dos limites do terreno");
 
     TrainingState training(*route, flight);
     return FlightContext{
-        .terrain = std::move(*terrain),
+        .terrain = std::move(terrain),
         .route = std::move(route),
-        .aircraft = std::move(*aircraft),
+        .aircraft = std::move(aircraft),
         .flight = flight,
         .training = std::move(training),
         .framebuffer = Framebuffer(options.width, options.height),

@@ -25,7 +25,7 @@ Status check_training_rules(const FlightContext& context) {
     TrainingState training(*context.route, flight);
     flight.x = flight.target_x;
     flight.z = flight.target_z;
-    if (auto r = training.tick(flight); !r) return r;
+    VH_TRY(training.tick(flight));
     if (training.current() != 0 || flight.completed)
         return std::unexpected("O treinamento aceitou uma passagem no solo");
 
@@ -38,7 +38,7 @@ Status check_training_rules(const FlightContext& context) {
     FlightInput climb;
     climb.climb = true;
     for (int i = 0; i < 10; ++i) step_flight(flight, context.terrain, climb, kStep);
-    if (auto r = training.tick(flight); !r) return r;
+    VH_TRY(training.tick(flight));
     if (!(flight.altitude > 3.0f) || training.current() != 0 || flight.completed)
         return std::unexpected("O treinamento aceitou uma passagem fora de ordem");
     return {};
@@ -50,7 +50,7 @@ Status fly_route(FlightContext& context, std::ostream& out, std::uint64_t total)
         const FlightInput input =
             autopilot(context.flight, context.training.landing_leg(), static_cast<float>(i) / 60.0f);
         step_flight(context.flight, context.terrain, input, kStep);
-        if (auto r = context.training.tick(context.flight); !r) return r;
+        VH_TRY(context.training.tick(context.flight));
         if (context.training.current() > reported) {
             reported = context.training.current();
             out << "Ponto " << reported << '/' << total << " confirmado\n";
@@ -85,7 +85,7 @@ double benchmark_frames(FlightContext& context, Clock& clock) {
 Status check_restart(FlightContext& context, std::uint64_t total) {
     context.flight = place_at_start(context.terrain);
     context.training = TrainingState(*context.route, context.flight);
-    if (auto r = context.training.tick(context.flight); !r) return r;
+    VH_TRY(context.training.tick(context.flight));
     if (context.flight.completed || context.training.current() != 0 || context.training.objective_total() != total)
         return std::unexpected("O treinamento manteve o progresso apos reiniciar");
     return {};
@@ -100,14 +100,14 @@ std::string two_decimals(double v) {
 }  // namespace
 
 Status run_self_test(FlightContext& context, std::ostream& out, Clock& clock) {
-    if (auto r = check_training_rules(context); !r) return r;
+    VH_TRY(check_training_rules(context));
 
     const std::uint64_t total = context.training.objective_total();
-    if (auto r = fly_route(context, out, total); !r) return r;
+    VH_TRY(fly_route(context, out, total));
 
     const double ms_per_frame = benchmark_frames(context, clock);
 
-    if (auto r = check_restart(context, total); !r) return r;
+    VH_TRY(check_restart(context, total));
 
     const auto& pixels = context.framebuffer.pixels;
     if (std::all_of(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p == pixels.front(); }))

@@ -26,11 +26,11 @@ FlightInput keys_to_input(const FrameWindow& w) {
 Status run_window(FlightContext& context, const WindowFactory& create_window, Clock& clock) {
     const std::uint32_t width = context.framebuffer.width;
     const std::uint32_t height = context.framebuffer.height;
-    auto created = create_window(kWindowTitle, std::min<std::uint32_t>(width, 1280),
-                                 std::min<std::uint32_t>(height, 720));
-    if (!created) return std::unexpected("Erro ao abrir a janela: " + created.error());
     // The window goes away when the loop ends, before the context does.
-    std::unique_ptr<FrameWindow> window = std::move(*created);
+    const auto not_opened = [](const std::string& e) { return "Erro ao abrir a janela: " + e; };
+    std::unique_ptr<FrameWindow> window = VH_TRY_WITH(
+        create_window(kWindowTitle, std::min<std::uint32_t>(width, 1280), std::min<std::uint32_t>(height, 720)),
+        not_opened);
     window->set_target_frame_rate(60);
 
     std::int64_t flight_clock = clock.now_ns();
@@ -83,7 +83,7 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
 
         if (!briefing && !context.flight.completed) {
             step_flight(context.flight, context.terrain, input, dt);
-            if (auto ticked = context.training.tick(context.flight); !ticked) return ticked;
+            VH_TRY(context.training.tick(context.flight));
         }
 
         rotor_phase = wrap_angle(rotor_phase + 24.0f * dt);
@@ -96,7 +96,7 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
 
         const Status updated = window->update(context.framebuffer.pixels, width, height, width);
         window->pace();
-        if (!updated) return updated;
+        VH_TRY(updated);
         previous_frame = now;
     }
     return {};

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <string>
+#include <utility>
 
 namespace vh {
 
@@ -21,5 +22,8 @@ struct LoadError {
 
 template <class T>
 using LoadResult = std::expected<T, LoadError>;
+
+// A data-layer error passed on above the data layer: its message, as is.
+inline std::string error_text(LoadError e) { return std::move(e.message); }
 
 }  // namespace vh

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/little_endian.hpp"
+#include "core/result.hpp"
 #include "formats/model_3do_format.hpp"
 #include "formats/pcx.hpp"
 
@@ -82,11 +83,7 @@ LoadResult<void> load_model(AircraftModel& model, ResourceArchive& archive, std:
         const std::string_view texture_name(name, ::strnlen(name, 12));
         if (!texture_name.empty()) {
             auto [known, added] = textures.try_emplace(ascii_lower(texture_name));
-            if (added) {
-                auto texture = read_texture(archive, texture_name);
-                if (!texture) return std::unexpected(std::move(texture.error()));
-                known->second = std::move(*texture);
-            }
+            if (added) known->second = VH_TRY(read_texture(archive, texture_name));
             material.texture = known->second;
         }
         model.materials.push_back(std::move(material));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/little_endian.hpp"
+#include "core/result.hpp"
 #include "formats/lzp1.hpp"
 
 namespace vh {
@@ -65,8 +66,8 @@ LoadResult<IndexedImage> decode_texture(std::span<const std::uint8_t> bytes) {
         return std::unexpected(LoadError::invalid("invalid PCX dimensions or palette"));
     }
 
-    auto rows = expand_runs(bytes.subspan(kHeaderSize, marker - kHeaderSize), std::size_t{height} * stride);
-    if (!rows) return std::unexpected(std::move(rows.error()));
+    const std::vector<std::uint8_t> rows =
+        VH_TRY(expand_runs(bytes.subspan(kHeaderSize, marker - kHeaderSize), std::size_t{height} * stride));
 
     IndexedImage image;
     image.width = width;
@@ -78,15 +79,14 @@ LoadResult<IndexedImage> decode_texture(std::span<const std::uint8_t> bytes) {
     // Each stored row holds `stride` bytes; the picture is the first `width`.
     image.pixels.resize(std::size_t{width} * height);
     for (std::size_t y = 0; y < height; ++y) {
-        std::memcpy(image.pixels.data() + y * width, rows->data() + y * stride, width);
+        std::memcpy(image.pixels.data() + y * width, rows.data() + y * stride, width);
     }
     return image;
 }
 
 LoadResult<IndexedImage> read_texture(ResourceArchive& archive, std::string_view name) {
-    auto bytes = archive.read_entry(name);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
-    return decode_texture(*bytes);
+    const std::vector<std::uint8_t> bytes = VH_TRY(archive.read_entry(name));
+    return decode_texture(bytes);
 }
 
 }  // namespace vh

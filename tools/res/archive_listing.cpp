@@ -97,24 +97,23 @@ std::string describe_content(ResourceArchive& archive, const ArchiveEntry& entry
 }
 
 Status list_archive(const std::string& archive_path, std::ostream& out) {
-    auto archive = ResourceArchive::open(archive_path);
-    if (!archive) return std::unexpected(archive_path + ": " + archive.error().message);
-    auto entries = archive->entries();
-    if (!entries) return std::unexpected(archive_path + ": " + entries.error().message);
+    const auto with_path = [&](const LoadError& e) { return archive_path + ": " + e.message; };
+    ResourceArchive archive = VH_TRY_WITH(ResourceArchive::open(archive_path), with_path);
+    const std::vector<ArchiveEntry> entries = VH_TRY_WITH(archive.entries(), with_path);
 
     struct Row {
         std::string name, start, length, content;
     };
     std::vector<Row> rows;
-    rows.reserve(entries->size() + 1);
+    rows.reserve(entries.size() + 1);
     rows.push_back({"NAME", "START", "LENGTH", "CONTENT"});
-    for (std::size_t i = 0; i < entries->size(); ++i) {
-        const ArchiveEntry& entry = (*entries)[i];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ArchiveEntry& entry = entries[i];
         Row row{entry.raw_name.empty() ? "\"\"" : escape_text(entry.raw_name), std::to_string(entry.data_start),
                 std::to_string(entry.length), {}};
-        auto bytes = archive->read_data(entry);
-        row.content = bytes ? describe_content(*archive, entry, *bytes) : "error: " + bytes.error().message;
-        if (const std::string note = reachability_note(*entries, i); !note.empty()) row.content += " (" + note + ")";
+        auto bytes = archive.read_data(entry);
+        row.content = bytes ? describe_content(archive, entry, *bytes) : "error: " + bytes.error().message;
+        if (const std::string note = reachability_note(entries, i); !note.empty()) row.content += " (" + note + ")";
         row.content = escape_text(row.content);
         rows.push_back(std::move(row));
     }
