@@ -8,11 +8,7 @@
 namespace vh {
 namespace {
 
-constexpr std::uint32_t kClearCode = 256;
-constexpr std::uint32_t kEndCode = 257;
-constexpr std::uint32_t kFirstFreeCode = 258;
-constexpr std::uint32_t kDictionarySize = 8192;
-constexpr std::uint32_t kMaxCodeWidth = 13;
+using namespace lzp1_format;
 
 void put_rgb(std::vector<std::uint8_t>& out, const std::array<std::uint32_t, 256>& palette) {
     for (std::uint32_t c : palette) {
@@ -73,7 +69,7 @@ void Lzp1CodeWriter::put_code(std::uint32_t code) {
 
 void Lzp1CodeWriter::put_clear() {
     put(kClearCode);
-    width_ = 9;
+    width_ = kMinCodeWidth;
     next_free_ = kFirstFreeCode;
     has_previous_ = false;
 }
@@ -104,26 +100,26 @@ void Lzp1CodeWriter::put(std::uint32_t code) {
 
 std::vector<std::uint8_t> lzp1_header(std::uint32_t width, std::uint32_t height,
                                       const std::array<std::uint32_t, 256>& palette) {
-    std::vector<std::uint8_t> out;
-    out.reserve(1808);
-    out.insert(out.end(), {'L', 'Z', 'P', '1'});
+    std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
+    out.reserve(kHeaderSize);
     le::append32(out, width);
     le::append32(out, height);
     put_rgb(out, palette);
-    out.resize(1808, 0);
+    out.resize(kHeaderSize, 0);
     return out;
 }
 
 std::vector<std::uint8_t> lzp1_palette_trailer(const std::array<std::uint32_t, 256>& palette) {
-    std::vector<std::uint8_t> out = {'L', 'Z', 'P', '1', 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
+    out.resize(kTrailerPaletteFirst, 0);
     put_rgb(out, palette);
-    out.insert(out.end(), {'C', 'e', 'r', 'P'});
+    out.insert(out.end(), kTrailerTag.begin(), kTrailerTag.end());
     return out;
 }
 
 std::vector<std::uint8_t> encode_lzp1_codes(std::span<const std::uint8_t> data,
                                             const Lzp1WriteOptions& options) {
-    VH_VERIFY(options.max_code_width >= 9 && options.max_code_width <= 13);
+    VH_VERIFY(options.max_code_width >= int{kMinCodeWidth} && options.max_code_width <= int{kMaxCodeWidth});
     const auto max_width = static_cast<std::uint32_t>(options.max_code_width);
     // Below 13 bits the decoder must never add entry 2^width - 1: adding it
     // would widen the codes.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/indexed_image.hpp"
+#include "formats/lzp1_format.hpp"
 
 namespace vh {
 
@@ -71,8 +72,8 @@ private:
     std::vector<std::uint8_t> out_;
     std::uint32_t bits_ = 0;
     std::uint32_t bit_count_ = 0;
-    std::uint32_t width_ = 9;
-    std::uint32_t next_free_ = 258;
+    std::uint32_t width_ = lzp1_format::kMinCodeWidth;
+    std::uint32_t next_free_ = lzp1_format::kFirstFreeCode;
     bool has_previous_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "core/little_endian.hpp"
 #include "core/result.hpp"
 #include "formats/lzp1.hpp"
+#include "formats/lzp1_format.hpp"
 
 namespace vh {
 namespace {
@@ -47,7 +48,7 @@ LoadResult<std::vector<std::uint8_t>> expand_runs(std::span<const std::uint8_t> 
 
 LoadResult<IndexedImage> decode_texture(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 4) return std::unexpected(not_a_texture());
-    if (std::memcmp(bytes.data(), "LZP1", 4) == 0) return decode_lzp1(bytes);
+    if (lzp1_format::has_magic(bytes)) return decode_lzp1(bytes);
     if (bytes.size() < kMinSize || bytes[0] != 0x0A || bytes[1] != 0x05 || bytes[2] != 0x01 || bytes[3] != 0x08 ||
         bytes[65] != 1) {
         return std::unexpected(not_a_texture());

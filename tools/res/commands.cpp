@@ -1,10 +1,10 @@
 #include "res/commands.hpp"
 
-#include <cstring>
 #include <ostream>
 
 #include "formats/archive.hpp"
 #include "formats/archive_writer.hpp"
+#include "formats/lzp1_format.hpp"
 #include "formats/pcx.hpp"
 #include "formats/png_writer.hpp"
 #include "res/archive_listing.hpp"
@@ -42,7 +42,7 @@ struct Runner {
         const std::vector<std::uint8_t> bytes = VH_TRY(read_named_entry(png.archive, png.name));
         // A PCX begins with its manufacturer byte; anything else that is not
         // LZP1 is no picture at all, which says more than a PCX header error.
-        const bool lzp1 = bytes.size() >= 4 && std::memcmp(bytes.data(), "LZP1", 4) == 0;
+        const bool lzp1 = lzp1_format::has_magic(bytes);
         if (!lzp1 && (bytes.empty() || bytes[0] != 0x0A)) {
             return std::unexpected(png.name + ": neither an LZP1 nor a PCX image");
         }
