@@ -54,7 +54,7 @@ std::vector<std::uint8_t> encode_3do(const Model3do& model) {
     VH_VERIFY(end <= 0x7FFFFFFF);  // offsets are signed 32-bit
 
     std::vector<std::uint8_t> out(end, 0);
-    std::memcpy(out.data(), kMagic, 4);
+    std::memcpy(out.data(), kMagic.data(), kMagic.size());
     put_offset(out, kMaterialsStart, materials);
     put_offset(out, kVerticesStart, vertices);
     put_offset(out, kFacesStart, faces);

@@ -1,23 +1,20 @@
 #include "res/archive_listing.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <ostream>
 #include <vector>
 
 #include "core/utf8.hpp"
 #include "formats/lzp1.hpp"
+#include "formats/lzp1_format.hpp"
 #include "formats/model_3do.hpp"
+#include "formats/model_3do_format.hpp"
 #include "formats/pcx.hpp"
 #include "res/safe_text.hpp"
 #include "training/trigger.hpp"
 
 namespace vh::res {
 namespace {
-
-bool starts_with(std::span<const std::uint8_t> bytes, const char (&magic)[5]) {
-    return bytes.size() >= 4 && std::memcmp(bytes.data(), magic, 4) == 0;
-}
 
 // The archive's own rule for missions: the text after the last '.' is "mis".
 bool has_extension(std::string_view name, std::string_view extension) {
@@ -87,8 +84,8 @@ void pad_left(std::string& line, std::string_view cell, std::size_t width) {
 std::string describe_content(ResourceArchive& archive, const ArchiveEntry& entry,
                              std::span<const std::uint8_t> bytes) {
     // Magic numbers first: the terrain layers are LZP1 images named .PCX.
-    if (starts_with(bytes, "LZP1")) return image_text("LZP1 image", decode_lzp1(bytes));
-    if (starts_with(bytes, "3DO1")) return model_text(archive, bytes);
+    if (lzp1_format::has_magic(bytes)) return image_text("LZP1 image", decode_lzp1(bytes));
+    if (model_3do_format::has_magic(bytes)) return model_text(archive, bytes);
     if (has_extension(entry.name, "mis")) return mission_text(bytes);
     const bool pcx_header = bytes.size() >= 2 && bytes[0] == 0x0A && bytes[1] == 0x05;
     if (pcx_header || has_extension(entry.name, "pcx")) return image_text("PCX image", decode_texture(bytes));
