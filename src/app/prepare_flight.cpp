@@ -28,7 +28,6 @@ TextResult<FlightContext> prepare_flight(const LaunchOptions& options, const std
 
     AircraftModel aircraft = VH_TRY(load_aircraft(archive_path));
 
-    const CameraOrbit orbit{-0.2f, 0.16f};
     FlightState flight = place_at_start(terrain);
 
     if (auto n = first_point_off_terrain(*route, flight.x, flight.z, terrain))
@@ -43,7 +42,7 @@ TextResult<FlightContext> prepare_flight(const LaunchOptions& options, const std
         .training = std::move(training),
         .framebuffer = Framebuffer(options.width, options.height),
         .text_scale = std::max<std::uint32_t>(1, options.width / 640),
-        .orbit = orbit,
+        .orbit = CameraOrbit{},
         .chase_view = options.chase_view,
         .demo = options.demo,
     };

@@ -12,7 +12,6 @@
 namespace vh {
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
 constexpr std::uint64_t kStepsPerObjective = 9000;
 constexpr int kBenchmarkFrames = 10;
 constexpr float kOrbitTurn = 0.62831855f;  // a tenth of a circle
@@ -31,15 +30,14 @@ Status check_training_rules(const FlightContext& context) {
 
     const auto& points = context.route->points;
     if (points.size() < 2) return {};
-    const float x0 = 0.45f * static_cast<float>(context.terrain.width());
-    const float z0 = 0.35f * static_cast<float>(context.terrain.height());
-    flight.x = x0 + points[1].dx;
-    flight.z = z0 + points[1].dz;
+    const WorldPoint start = start_position(context.terrain);
+    flight.x = start.x + points[1].dx;
+    flight.z = start.z + points[1].dz;
     FlightInput climb;
     climb.climb = true;
-    for (int i = 0; i < 10; ++i) step_flight(flight, context.terrain, climb, kStep);
+    for (int i = 0; i < 10; ++i) step_flight(flight, context.terrain, climb, kFrameStep);
     VH_TRY(training.tick(flight));
-    if (!(flight.altitude > 3.0f) || training.current() != 0 || flight.completed)
+    if (!(flight.altitude > kAirborneAltitude) || training.current() != 0 || flight.completed)
         return std::unexpected("O treinamento aceitou uma passagem fora de ordem");
     return {};
 }
@@ -48,8 +46,8 @@ Status fly_route(FlightContext& context, std::ostream& out, std::uint64_t total)
     std::uint64_t reported = context.training.current();
     for (std::uint64_t i = 0; i < total * kStepsPerObjective; ++i) {
         const FlightInput input =
-            autopilot(context.flight, context.training.landing_leg(), static_cast<float>(i) / 60.0f);
-        step_flight(context.flight, context.terrain, input, kStep);
+            autopilot(context.flight, context.training.landing_leg(), static_cast<float>(i) / kFramesPerSecond);
+        step_flight(context.flight, context.terrain, input, kFrameStep);
         VH_TRY(context.training.tick(context.flight));
         if (context.training.current() > reported) {
             reported = context.training.current();
@@ -68,7 +66,7 @@ double benchmark_frames(FlightContext& context, Clock& clock) {
     const std::int64_t start = clock.now_ns();
     for (int k = 0; k < kBenchmarkFrames; ++k) {
         context.orbit.yaw = wrap_angle(context.orbit.yaw + kOrbitTurn);
-        context.orbit.pitch = std::min(std::max(context.orbit.pitch + kPitchStep, 0.03f), 0.65f);
+        context.orbit.pitch = std::min(std::max(context.orbit.pitch + kPitchStep, kMinOrbitPitch), kMaxOrbitPitch);
         std::optional<ChaseRequest> chase;
         if (context.chase_view)
             chase.emplace(ChaseRequest{context.aircraft, context.orbit, static_cast<float>(k) * 0.3f});

@@ -31,7 +31,7 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
     std::unique_ptr<FrameWindow> window = VH_TRY_WITH(
         create_window(kWindowTitle, std::min<std::uint32_t>(width, 1280), std::min<std::uint32_t>(height, 720)),
         not_opened);
-    window->set_target_frame_rate(60);
+    window->set_target_frame_rate(kFramesPerSecond);
 
     std::int64_t flight_clock = clock.now_ns();
     std::int64_t previous_frame = flight_clock;

@@ -8,8 +8,6 @@ namespace vh {
 namespace {
 
 constexpr float kConfirmationRadius = 12.0f;  // horizontal, no wrap around the terrain
-constexpr float kAirborneHeight = 3.0f;       // "reached" needs more than this above the ground
-constexpr float kGroundHeight = 2.0f;         // "landed" needs at most this
 
 const std::string kMissingPosition = "missing training objective position";
 
@@ -35,11 +33,13 @@ public:
         const std::uint64_t n = positions.size();
         if (opcode.name == "landed" && training_.has_landing_ && w == n) {
             if (n == 0) return std::unexpected(kMissingPosition);
-            return flight_.altitude <= kGroundHeight && flight_.speed == 0.0f && within_radius(flight_, positions[n - 1]);
+            // Landed: resting on the ground at the last waypoint.
+            return flight_.altitude <= kMinAltitude && flight_.speed == 0.0f && within_radius(flight_, positions[n - 1]);
         }
         if (opcode.name == "reached") {
             if (w >= n) return std::unexpected(kMissingPosition);
-            return flight_.altitude > kAirborneHeight && within_radius(flight_, positions[w]);
+            // Reached: flying over the waypoint, not driving past it.
+            return flight_.altitude > kAirborneAltitude && within_radius(flight_, positions[w]);
         }
         return std::unexpected("unknown training condition: " + opcode.name);
     }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "flight/flight.hpp"
+
 namespace vh::res {
 
 const char* const kUsageText =
@@ -248,9 +250,9 @@ TextResult<bool> frame_option(Args args, std::size_t& i, command::Frame& frame) 
         if (option == "--yaw") r.yaw = value;
         if (option == "--rotor") r.rotor_phase = value;
     } else if (option == "--altitude") {
-        r.altitude = VH_TRY(number_after(args, i, 2.0f, 160.0f, "a number from 2 to 160"));
+        r.altitude = VH_TRY(number_after(args, i, kMinAltitude, kMaxAltitude, "a number from 2 to 160"));
     } else if (option == "--pitch") {
-        r.pitch = VH_TRY(number_after(args, i, 0.03f, 0.65f, "a number from 0.03 to 0.65"));
+        r.pitch = VH_TRY(number_after(args, i, kMinOrbitPitch, kMaxOrbitPitch, "a number from 0.03 to 0.65"));
     } else if (option == "--route") {
         r.route_path = VH_TRY(value_after(args, i));
     } else if (option == "--panel") {
