@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/little_endian.hpp"
+#include "core/magic.hpp"
 #include "core/result.hpp"
 #include "core/utf8.hpp"
 #include "formats/archive_format.hpp"
@@ -64,7 +65,7 @@ LoadResult<ResourceArchive> ResourceArchive::open(const std::string& path) {
 
     std::uint8_t header[fmt::kHeaderSize];
     VH_TRY(archive.read_exact(header, sizeof header));
-    if (!std::equal(fmt::kMagic.begin(), fmt::kMagic.end(), header))
+    if (!has_magic(header, fmt::kMagic))
         return std::unexpected(LoadError::invalid("expected a RESOURCE2xxx archive"));
     const std::uint32_t records = le::load32(header + 12);
     if (records == 0) return std::unexpected(LoadError::invalid("invalid archive entry count"));

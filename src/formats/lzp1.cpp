@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/little_endian.hpp"
+#include "core/magic.hpp"
 #include "formats/lzp1_format.hpp"
 
 namespace vh {
@@ -30,7 +31,7 @@ std::array<std::uint32_t, 256> unpack_palette(const std::uint8_t* rgb) {
 // followed by the tag, at any of its possible places; the first place that
 // fits wins.
 const std::uint8_t* find_trailer_palette(std::span<const std::uint8_t> trailer) {
-    if (!has_magic(trailer)) return nullptr;
+    if (!has_magic(trailer, kMagic)) return nullptr;
     for (std::size_t i = kTrailerPaletteFirst; i <= kTrailerPaletteLast; ++i) {
         if (trailer.size() >= i + kPaletteSize + kTrailerTag.size() &&
             std::memcmp(trailer.data() + i + kPaletteSize, kTrailerTag.data(), kTrailerTag.size()) == 0)
@@ -88,7 +89,7 @@ struct Entry {
 }  // namespace
 
 LoadResult<IndexedImage> decode_lzp1(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < kHeaderSize || !has_magic(bytes))
+    if (bytes.size() < kHeaderSize || !has_magic(bytes, kMagic))
         return std::unexpected(invalid("expected an LZP1 image"));
     const std::uint32_t width = le::load32(bytes.data() + kWidthOffset);
     const std::uint32_t height = le::load32(bytes.data() + kHeightOffset);

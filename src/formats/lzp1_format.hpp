@@ -1,10 +1,8 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 namespace vh::lzp1_format {
 
@@ -16,11 +14,6 @@ inline constexpr std::size_t kHeightOffset = 8;
 inline constexpr std::size_t kPaletteOffset = 12;     // 256 colours as red, green, blue bytes
 inline constexpr std::size_t kPaletteSize = 3 * 256;
 inline constexpr std::size_t kHeaderSize = 1808;      // the code stream starts here
-
-// Whether `bytes` begin with the magic: an LZP1 image, or its palette trailer.
-inline bool has_magic(std::span<const std::uint8_t> bytes) {
-    return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
-}
 
 // The code stream: LZW codes packed least significant bit first. Codes below
 // kClearCode are literal bytes; the dictionary's entries follow the two

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/little_endian.hpp"
+#include "core/magic.hpp"
 #include "core/result.hpp"
 #include "formats/model_3do_format.hpp"
 #include "formats/pcx.hpp"
@@ -42,7 +43,7 @@ struct Layout {
 };
 
 LoadResult<Layout> read_layout(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < kHeaderSize || !has_magic(bytes))
+    if (bytes.size() < kHeaderSize || !has_magic(bytes, kMagic))
         return std::unexpected(LoadError::invalid("expected a 3DO1 model"));
     return Layout{section(bytes, kMaterialsStart, kMaterialSize), section(bytes, kVerticesStart, kVertexSize),
                   section(bytes, kFacesStart, kFaceSize)};

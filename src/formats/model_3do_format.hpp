@@ -1,10 +1,7 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <span>
 
 namespace vh::model_3do_format {
 
@@ -12,11 +9,6 @@ namespace vh::model_3do_format {
 // integers are little-endian; offsets count from the start of the entry.
 inline constexpr std::array<char, 4> kMagic{'3', 'D', 'O', '1'};
 inline constexpr std::size_t kHeaderSize = 92;
-
-// Whether `bytes` begin with the magic (a whole header needs kHeaderSize).
-inline bool has_magic(std::span<const std::uint8_t> bytes) {
-    return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
-}
 
 // Header fields: signed 32-bit offsets. The three sections are contiguous,
 // each ending where the next begins.

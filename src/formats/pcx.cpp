@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/little_endian.hpp"
+#include "core/magic.hpp"
 #include "core/result.hpp"
 #include "formats/lzp1.hpp"
 #include "formats/lzp1_format.hpp"
@@ -48,7 +49,7 @@ LoadResult<std::vector<std::uint8_t>> expand_runs(std::span<const std::uint8_t> 
 
 LoadResult<IndexedImage> decode_texture(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 4) return std::unexpected(not_a_texture());
-    if (lzp1_format::has_magic(bytes)) return decode_lzp1(bytes);
+    if (has_magic(bytes, lzp1_format::kMagic)) return decode_lzp1(bytes);
     if (bytes.size() < kMinSize || bytes[0] != 0x0A || bytes[1] != 0x05 || bytes[2] != 0x01 || bytes[3] != 0x08 ||
         bytes[65] != 1) {
         return std::unexpected(not_a_texture());

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <vector>
 
+#include "core/magic.hpp"
 #include "core/utf8.hpp"
 #include "formats/lzp1.hpp"
 #include "formats/lzp1_format.hpp"
@@ -84,8 +85,8 @@ void pad_left(std::string& line, std::string_view cell, std::size_t width) {
 std::string describe_content(ResourceArchive& archive, const ArchiveEntry& entry,
                              std::span<const std::uint8_t> bytes) {
     // Magic numbers first: the terrain layers are LZP1 images named .PCX.
-    if (lzp1_format::has_magic(bytes)) return image_text("LZP1 image", decode_lzp1(bytes));
-    if (model_3do_format::has_magic(bytes)) return model_text(archive, bytes);
+    if (has_magic(bytes, lzp1_format::kMagic)) return image_text("LZP1 image", decode_lzp1(bytes));
+    if (has_magic(bytes, model_3do_format::kMagic)) return model_text(archive, bytes);
     if (has_extension(entry.name, "mis")) return mission_text(bytes);
     const bool pcx_header = bytes.size() >= 2 && bytes[0] == 0x0A && bytes[1] == 0x05;
     if (pcx_header || has_extension(entry.name, "pcx")) return image_text("PCX image", decode_texture(bytes));

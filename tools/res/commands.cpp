@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "core/magic.hpp"
 #include "formats/archive.hpp"
 #include "formats/archive_writer.hpp"
 #include "formats/lzp1_format.hpp"
@@ -42,7 +43,7 @@ struct Runner {
         const std::vector<std::uint8_t> bytes = VH_TRY(read_named_entry(png.archive, png.name));
         // A PCX begins with its manufacturer byte; anything else that is not
         // LZP1 is no picture at all, which says more than a PCX header error.
-        const bool lzp1 = lzp1_format::has_magic(bytes);
+        const bool lzp1 = has_magic(bytes, lzp1_format::kMagic);
         if (!lzp1 && (bytes.empty() || bytes[0] != 0x0A)) {
             return std::unexpected(png.name + ": neither an LZP1 nor a PCX image");
         }
