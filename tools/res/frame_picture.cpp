@@ -1,72 +1,48 @@
 #include "res/frame_picture.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
+#include <optional>
+#include <utility>
 
-#include "core/file_read.hpp"
+#include "app/prepare_flight.hpp"
 #include "core/numeric.hpp"
 #include "render/frame.hpp"
-#include "training/builtin_route.hpp"
-#include "world/helicopter.hpp"
 
 namespace vh::res {
 
-TextResult<PosedFrame> pose_frame(const std::string& archive_path, const FrameRequest& request) {
-    // The order and the messages of the program's start-up.
-    Terrain terrain = VH_TRY(Terrain::load(archive_path));
+TextResult<FlightContext> pose_frame(const std::string& archive_path, const FrameRequest& request) {
+    LaunchOptions options;
+    options.width = request.width;
+    options.height = request.height;
+    options.chase_view = !request.cockpit;
+    options.training_path = request.route_path;
+    FlightContext context = VH_TRY(prepare_flight(options, archive_path));
 
-    std::string label = kBuiltInRouteLabel;
-    const auto with_label = [&label](const std::string& e) { return label + ": " + e; };
-    std::vector<std::uint8_t> route_bytes(kBuiltInRoute.begin(), kBuiltInRoute.end());
-    if (request.route_path) {
-        label = *request.route_path;
-        route_bytes = VH_TRY_WITH(read_whole_file(label), with_label);
-    }
-    TrainingRoute parsed = VH_TRY_WITH(parse_training_route(route_bytes), with_label);
-    auto route = std::make_unique<const TrainingRoute>(std::move(parsed));
-
-    AircraftModel aircraft = VH_TRY(load_aircraft(archive_path));
-
-    FlightState flight = place_at_start(terrain);
-    if (auto n = first_point_off_terrain(*route, flight.x, flight.z, terrain))
-        return std::unexpected("Ponto " + std::to_string(*n) + " fora dos limites do terreno");
-    TrainingState training(*route, flight);
-
-    const float w = static_cast<float>(terrain.width());
-    const float d = static_cast<float>(terrain.height());
+    FlightState& flight = context.flight;
+    const float w = static_cast<float>(context.terrain.width());
+    const float d = static_cast<float>(context.terrain.height());
     if (request.x) flight.x = wrap_float(*request.x, w);
     if (request.z) flight.z = wrap_float(*request.z, d);
     if (request.heading) flight.heading = wrap_angle(*request.heading);
     if (request.altitude) flight.altitude = *request.altitude;
-    flight.y = terrain.sample(flight.x, flight.z).height + flight.altitude;
+    flight.y = context.terrain.sample(flight.x, flight.z).height + flight.altitude;
 
     // The window turns the orbit before its first chase frame, which brings
     // the start yaw into [0, 2*pi).
-    CameraOrbit orbit;
+    CameraOrbit& orbit = context.orbit;
     orbit.yaw = wrap_angle(request.yaw.value_or(orbit.yaw));
     if (request.pitch) orbit.pitch = *request.pitch;
-
-    return PosedFrame{
-        .terrain = std::move(terrain),
-        .route = std::move(route),
-        .aircraft = std::move(aircraft),
-        .flight = flight,
-        .training = std::move(training),
-        .orbit = orbit,
-    };
+    return context;
 }
 
 TextResult<Framebuffer> render_frame(const std::string& archive_path, const FrameRequest& request) {
-    const PosedFrame posed = VH_TRY(pose_frame(archive_path, request));
-    Framebuffer framebuffer(request.width, request.height);
-    const std::uint32_t text_scale = std::max<std::uint32_t>(1, request.width / 640);
+    FlightContext context = VH_TRY(pose_frame(archive_path, request));
     std::optional<ChaseRequest> chase;
-    if (!request.cockpit) chase.emplace(ChaseRequest{posed.aircraft, posed.orbit, request.rotor_phase});
-    draw_frame(framebuffer, text_scale, posed.terrain, posed.flight, posed.training, chase);
+    if (context.chase_view) chase.emplace(ChaseRequest{context.aircraft, context.orbit, request.rotor_phase});
+    draw_frame(context.framebuffer, context.text_scale, context.terrain, context.flight, context.training, chase);
     if (request.panel != FramePanel::None)
-        draw_screen_panel(framebuffer, text_scale, posed.training, request.panel == FramePanel::Completion);
-    return framebuffer;
+        draw_screen_panel(context.framebuffer, context.text_scale, context.training,
+                          request.panel == FramePanel::Completion);
+    return std::move(context.framebuffer);
 }
 
 }  // namespace vh::res

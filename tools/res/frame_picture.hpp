@@ -1,17 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/flight_context.hpp"
 #include "core/framebuffer.hpp"
 #include "core/result.hpp"
-#include "flight/flight.hpp"
-#include "formats/aircraft_model.hpp"
-#include "training/route.hpp"
-#include "training/training.hpp"
-#include "world/terrain.hpp"
 
 namespace vh::res {
 
@@ -34,19 +29,10 @@ struct FrameRequest {
     float rotor_phase = 0;
 };
 
-// What one frame draws: the scene loaded as the program loads a flight, then
-// moved to the requested pose. The training refers to the route's rules, so
-// the route is held where it never moves.
-struct PosedFrame {
-    Terrain terrain;
-    std::unique_ptr<const TrainingRoute> route;
-    AircraftModel aircraft;
-    FlightState flight;
-    TrainingState training;
-    CameraOrbit orbit;
-};
-
-TextResult<PosedFrame> pose_frame(const std::string& archive_path, const FrameRequest& request);
+// The flight of one frame: loaded as the program loads a flight (the same
+// order, the same messages), then moved to the requested pose. Its
+// framebuffer has the requested size.
+TextResult<FlightContext> pose_frame(const std::string& archive_path, const FrameRequest& request);
 
 // The frame as the window would show it: the view (with the helicopter in
 // the chase view), the HUD, and the panel when one is asked for.
