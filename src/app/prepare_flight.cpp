@@ -16,13 +16,12 @@ TextResult<FlightContext> prepare_flight(const LaunchOptions& options, const std
     Terrain terrain = VH_TRY(Terrain::load(archive_path));
 
     std::string label = kBuiltInRouteLabel;
-    const auto with_label = [&label](const std::string& e) { return label + ": " + e; };
     std::vector<std::uint8_t> route_bytes(kBuiltInRoute.begin(), kBuiltInRoute.end());
     if (options.training_path) {
         label = *options.training_path;
-        route_bytes = VH_TRY_WITH(read_whole_file(label), with_label);
+        route_bytes = VH_TRY_WITH(read_whole_file(label), prefixed(label));
     }
-    TrainingRoute parsed = VH_TRY_WITH(parse_training_route(route_bytes), with_label);
+    TrainingRoute parsed = VH_TRY_WITH(parse_training_route(route_bytes), prefixed(label));
     // The training refers to the route's rules: keep the route where it never moves.
     auto route = std::make_unique<const TrainingRoute>(std::move(parsed));
 

@@ -27,10 +27,9 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
     const std::uint32_t width = context.framebuffer.width;
     const std::uint32_t height = context.framebuffer.height;
     // The window goes away when the loop ends, before the context does.
-    const auto not_opened = [](const std::string& e) { return "Erro ao abrir a janela: " + e; };
     std::unique_ptr<FrameWindow> window = VH_TRY_WITH(
         create_window(kWindowTitle, std::min<std::uint32_t>(width, 1280), std::min<std::uint32_t>(height, 720)),
-        not_opened);
+        prefixed("Erro ao abrir a janela"));
     window->set_target_frame_rate(kFramesPerSecond);
 
     std::int64_t flight_clock = clock.now_ns();

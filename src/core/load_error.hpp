@@ -2,7 +2,6 @@
 
 #include <expected>
 #include <string>
-#include <utility>
 
 namespace vh {
 
@@ -22,8 +21,5 @@ struct LoadError {
 
 template <class T>
 using LoadResult = std::expected<T, LoadError>;
-
-// A data-layer error passed on above the data layer: its message, as is.
-inline std::string error_text(LoadError e) { return std::move(e.message); }
 
 }  // namespace vh

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "core/load_error.hpp"
+
 namespace vh {
 
 // Above the data layer failures are plain message texts.
@@ -12,6 +14,16 @@ using TextResult = std::expected<T, std::string>;
 
 // Success, or an error text.
 using Status = std::expected<void, std::string>;
+
+// An error passed on as text: a data-layer error becomes its message.
+inline std::string error_text(LoadError e) { return std::move(e.message); }
+inline std::string error_text(std::string e) { return e; }
+
+// A converter for VH_TRY_WITH that passes an error on as text with
+// "prefix: " in front (the path, label or name that gives it context).
+inline auto prefixed(std::string prefix) {
+    return [p = std::move(prefix)](auto error) { return p + ": " + error_text(std::move(error)); };
+}
 
 namespace detail {
 
@@ -41,7 +53,7 @@ void tried_value(std::expected<void, E>&) {}
 // The same where the error changes type or gains context on its way out: it
 // is passed through the converter given after `expr` (a function or a
 // lambda), and the enclosing function returns what that makes of it:
-//     VH_TRY_WITH(read_whole_file(path), [&](std::string e) { return path + ": " + e; });
+//     Terrain terrain = VH_TRY_WITH(Terrain::load(path), prefixed(path));
 #define VH_TRY_WITH(expr, ...) VH_TRY_CONVERTED_(VH_TRY_NAME_(__COUNTER__), (__VA_ARGS__), expr)
 
 // Each use has a result variable of its own, so that uses may be nested (a

@@ -6,7 +6,7 @@ namespace vh {
 
 TextResult<TriggerScript> load_mission_script(ResourceArchive& archive, std::string_view name) {
     const std::vector<std::uint8_t> bytes = VH_TRY_WITH(archive.read_entry(name), error_text);
-    return VH_TRY_WITH(parse_trigger_data(bytes), [&](const std::string& e) { return std::string(name) + ": " + e; });
+    return VH_TRY_WITH(parse_trigger_data(bytes), prefixed(std::string(name)));
 }
 
 }  // namespace vh

@@ -73,7 +73,7 @@ LoadResult<AircraftModel> assemble(const std::string& archive_path) {
 }  // namespace
 
 TextResult<AircraftModel> load_aircraft(const std::string& archive_path) {
-    return VH_TRY_WITH(assemble(archive_path), [](const LoadError& e) { return "Aircraft: " + e.message; });
+    return VH_TRY_WITH(assemble(archive_path), prefixed("Aircraft"));
 }
 
 }  // namespace vh

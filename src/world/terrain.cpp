@@ -26,13 +26,11 @@ std::int64_t floor_to_int(float v) { return saturating_cast<std::int64_t>(std::f
 }  // namespace
 
 TextResult<Terrain> Terrain::load(const std::string& archive_path) {
-    auto with_path = [&](const LoadError& e) { return archive_path + ": " + e.message; };
-
-    ResourceArchive archive = VH_TRY_WITH(ResourceArchive::open(archive_path), with_path);
-    IndexedImage colour = VH_TRY_WITH(read_layer(archive, kColourEntry), with_path);
-    IndexedImage height = VH_TRY_WITH(read_layer(archive, kHeightEntry), with_path);
+    ResourceArchive archive = VH_TRY_WITH(ResourceArchive::open(archive_path), prefixed(archive_path));
+    IndexedImage colour = VH_TRY_WITH(read_layer(archive, kColourEntry), prefixed(archive_path));
+    IndexedImage height = VH_TRY_WITH(read_layer(archive, kHeightEntry), prefixed(archive_path));
     if (colour.width != height.width || colour.height != height.height)
-        return std::unexpected(with_path(LoadError::invalid("terrain layers have different dimensions")));
+        return std::unexpected(archive_path + ": terrain layers have different dimensions");
     return Terrain(colour.width, colour.height, std::move(height.pixels), std::move(colour.pixels), colour.palette);
 }
 

@@ -69,11 +69,12 @@ TEST(ResultTest, TryWithConvertsTheErrorOnItsWayOut) {
         return 5;
     };
     auto run = [&](bool ok) -> TextResult<int> {
-        auto nested = [&]() -> TextResult<int> { return VH_TRY_WITH(load(ok), error_text) + 1; };
-        return VH_TRY_WITH(nested(), [](const std::string& e) { return "FILE: " + e; });
+        auto nested = [&]() -> TextResult<int> { return VH_TRY_WITH(load(ok), prefixed("entry")) + 1; };
+        return VH_TRY_WITH(nested(), [](const std::string& e) { return "[" + e + "]"; });
     };
     EXPECT_EQ(run(true), 6);
-    EXPECT_EQ(run(false), TextResult<int>(std::unexpected("FILE: bad data")));
+    EXPECT_EQ(run(false), TextResult<int>(std::unexpected("[entry: bad data]")));
+    EXPECT_EQ(error_text(LoadError{LoadErrorKind::Os, "No such file or directory"}), "No such file or directory");
 }
 
 }  // namespace

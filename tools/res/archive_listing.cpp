@@ -95,9 +95,8 @@ std::string describe_content(ResourceArchive& archive, const ArchiveEntry& entry
 }
 
 Status list_archive(const std::string& archive_path, std::ostream& out) {
-    const auto with_path = [&](const LoadError& e) { return archive_path + ": " + e.message; };
-    ResourceArchive archive = VH_TRY_WITH(ResourceArchive::open(archive_path), with_path);
-    const std::vector<ArchiveEntry> entries = VH_TRY_WITH(archive.entries(), with_path);
+    ResourceArchive archive = VH_TRY_WITH(ResourceArchive::open(archive_path), prefixed(archive_path));
+    const std::vector<ArchiveEntry> entries = VH_TRY_WITH(archive.entries(), prefixed(archive_path));
 
     struct Row {
         std::string name, start, length, content;

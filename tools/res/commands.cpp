@@ -17,9 +17,8 @@ namespace {
 
 // The bytes of the entry `name`, found as the program finds it.
 TextResult<std::vector<std::uint8_t>> read_named_entry(const std::string& archive_path, const std::string& name) {
-    const auto with_path = [&](const LoadError& e) { return archive_path + ": " + e.message; };
-    ResourceArchive archive = VH_TRY_WITH(ResourceArchive::open(archive_path), with_path);
-    return VH_TRY_WITH(archive.read_entry(name), with_path);
+    ResourceArchive archive = VH_TRY_WITH(ResourceArchive::open(archive_path), prefixed(archive_path));
+    return VH_TRY_WITH(archive.read_entry(name), prefixed(archive_path));
 }
 
 struct Runner {
@@ -48,8 +47,7 @@ struct Runner {
             return std::unexpected(png.name + ": neither an LZP1 nor a PCX image");
         }
         // The texture decoder hands LZP1 images to the LZP1 decoder itself.
-        const IndexedImage image =
-            VH_TRY_WITH(decode_texture(bytes), [&](const LoadError& e) { return png.name + ": " + e.message; });
+        const IndexedImage image = VH_TRY_WITH(decode_texture(bytes), prefixed(png.name));
         const std::string path = png.output.value_or(safe_file_name(png.name) + ".png");
         VH_TRY(write_png(path, image));
         return wrote(path);
