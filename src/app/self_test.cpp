@@ -67,11 +67,7 @@ double benchmark_frames(FlightContext& context, Clock& clock) {
     for (int k = 0; k < kBenchmarkFrames; ++k) {
         context.orbit.yaw = wrap_angle(context.orbit.yaw + kOrbitTurn);
         context.orbit.pitch = std::min(std::max(context.orbit.pitch + kPitchStep, kMinOrbitPitch), kMaxOrbitPitch);
-        std::optional<ChaseRequest> chase;
-        if (context.chase_view)
-            chase.emplace(ChaseRequest{context.aircraft, context.orbit, static_cast<float>(k) * 0.3f});
-        draw_frame(context.framebuffer, context.text_scale, context.terrain, context.flight, context.training,
-                   chase);
+        draw_flight_frame(context, static_cast<float>(k) * 0.3f);
         draw_screen_panel(context.framebuffer, context.text_scale, context.training, true);
     }
     const std::int64_t elapsed = std::max<std::int64_t>(clock.now_ns() - start, 0);

@@ -87,9 +87,7 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
 
         rotor_phase = wrap_angle(rotor_phase + 24.0f * dt);
 
-        std::optional<ChaseRequest> chase;
-        if (context.chase_view) chase.emplace(ChaseRequest{context.aircraft, context.orbit, rotor_phase});
-        draw_frame(context.framebuffer, context.text_scale, context.terrain, context.flight, context.training, chase);
+        draw_flight_frame(context, rotor_phase);
         if (briefing || context.flight.completed)
             draw_screen_panel(context.framebuffer, context.text_scale, context.training, context.flight.completed);
 

@@ -1,6 +1,5 @@
 #include "res/frame_picture.hpp"
 
-#include <optional>
 #include <utility>
 
 #include "app/prepare_flight.hpp"
@@ -36,9 +35,7 @@ TextResult<FlightContext> pose_frame(const std::string& archive_path, const Fram
 
 TextResult<Framebuffer> render_frame(const std::string& archive_path, const FrameRequest& request) {
     FlightContext context = VH_TRY(pose_frame(archive_path, request));
-    std::optional<ChaseRequest> chase;
-    if (context.chase_view) chase.emplace(ChaseRequest{context.aircraft, context.orbit, request.rotor_phase});
-    draw_frame(context.framebuffer, context.text_scale, context.terrain, context.flight, context.training, chase);
+    draw_flight_frame(context, request.rotor_phase);
     if (request.panel != FramePanel::None)
         draw_screen_panel(context.framebuffer, context.text_scale, context.training,
                           request.panel == FramePanel::Completion);
