@@ -7,6 +7,7 @@
 #include "core/little_endian.hpp"
 #include "core/magic.hpp"
 #include "formats/lzp1_format.hpp"
+#include "formats/rgb_palette.hpp"
 
 namespace vh {
 namespace {
@@ -17,15 +18,7 @@ constexpr std::uint64_t kMaxPixels = 0x1000000;
 // The decoded stream may carry a trailer after the pixels; at most this much
 // of it is ever produced: a palette at its latest place, plus the palette and
 // its tag.
-constexpr std::size_t kTrailerLimit = kTrailerPaletteLast + kPaletteSize + kTrailerTag.size();
-
-std::array<std::uint32_t, 256> unpack_palette(const std::uint8_t* rgb) {
-    std::array<std::uint32_t, 256> palette;
-    for (std::size_t k = 0; k < 256; ++k)
-        palette[k] = std::uint32_t{rgb[3 * k]} << 16 | std::uint32_t{rgb[3 * k + 1]} << 8 |
-                     std::uint32_t{rgb[3 * k + 2]};
-    return palette;
-}
+constexpr std::size_t kTrailerLimit = kTrailerPaletteLast + kRgbPaletteSize + kTrailerTag.size();
 
 // A trailer that begins with the magic may carry the image's real palette,
 // followed by the tag, at any of its possible places; the first place that
@@ -33,8 +26,8 @@ std::array<std::uint32_t, 256> unpack_palette(const std::uint8_t* rgb) {
 const std::uint8_t* find_trailer_palette(std::span<const std::uint8_t> trailer) {
     if (!has_magic(trailer, kMagic)) return nullptr;
     for (std::size_t i = kTrailerPaletteFirst; i <= kTrailerPaletteLast; ++i) {
-        if (trailer.size() >= i + kPaletteSize + kTrailerTag.size() &&
-            std::memcmp(trailer.data() + i + kPaletteSize, kTrailerTag.data(), kTrailerTag.size()) == 0)
+        if (trailer.size() >= i + kRgbPaletteSize + kTrailerTag.size() &&
+            std::memcmp(trailer.data() + i + kRgbPaletteSize, kTrailerTag.data(), kTrailerTag.size()) == 0)
             return trailer.data() + i;
     }
     return nullptr;
@@ -196,7 +189,7 @@ LoadResult<IndexedImage> decode_lzp1(std::span<const std::uint8_t> bytes) {
     IndexedImage image;
     image.width = width;
     image.height = height;
-    image.palette = unpack_palette(rgb);
+    image.palette = read_rgb_palette(rgb);
     out.resize(n);
     image.pixels = std::move(out);
     return image;

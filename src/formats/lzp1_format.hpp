@@ -12,7 +12,6 @@ inline constexpr std::array<char, 4> kMagic{'L', 'Z', 'P', '1'};
 inline constexpr std::size_t kWidthOffset = 4;
 inline constexpr std::size_t kHeightOffset = 8;
 inline constexpr std::size_t kPaletteOffset = 12;     // 256 colours as red, green, blue bytes
-inline constexpr std::size_t kPaletteSize = 3 * 256;
 inline constexpr std::size_t kHeaderSize = 1808;      // the code stream starts here
 
 // The code stream: LZW codes packed least significant bit first. Codes below

@@ -4,19 +4,12 @@
 
 #include "core/little_endian.hpp"
 #include "core/verify.hpp"
+#include "formats/rgb_palette.hpp"
 
 namespace vh {
 namespace {
 
 using namespace lzp1_format;
-
-void put_rgb(std::vector<std::uint8_t>& out, const std::array<std::uint32_t, 256>& palette) {
-    for (std::uint32_t c : palette) {
-        out.push_back(static_cast<std::uint8_t>(c >> 16));
-        out.push_back(static_cast<std::uint8_t>(c >> 8));
-        out.push_back(static_cast<std::uint8_t>(c));
-    }
-}
 
 // The encoder's dictionary: (prefix code, next byte) -> code, open addressing.
 // A clear starts a new generation instead of wiping the table.
@@ -104,7 +97,7 @@ std::vector<std::uint8_t> lzp1_header(std::uint32_t width, std::uint32_t height,
     out.reserve(kHeaderSize);
     le::append32(out, width);
     le::append32(out, height);
-    put_rgb(out, palette);
+    append_rgb_palette(out, palette);
     out.resize(kHeaderSize, 0);
     return out;
 }
@@ -112,7 +105,7 @@ std::vector<std::uint8_t> lzp1_header(std::uint32_t width, std::uint32_t height,
 std::vector<std::uint8_t> lzp1_palette_trailer(const std::array<std::uint32_t, 256>& palette) {
     std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
     out.resize(kTrailerPaletteFirst, 0);
-    put_rgb(out, palette);
+    append_rgb_palette(out, palette);
     out.insert(out.end(), kTrailerTag.begin(), kTrailerTag.end());
     return out;
 }

@@ -10,6 +10,7 @@
 #include "formats/lzp1_format.hpp"
 #include "formats/model_3do.hpp"
 #include "formats/model_3do_format.hpp"
+#include "formats/pcx_format.hpp"
 #include "formats/pcx.hpp"
 #include "res/safe_text.hpp"
 #include "training/trigger.hpp"
@@ -88,7 +89,8 @@ std::string describe_content(ResourceArchive& archive, const ArchiveEntry& entry
     if (has_magic(bytes, lzp1_format::kMagic)) return image_text("LZP1 image", decode_lzp1(bytes));
     if (has_magic(bytes, model_3do_format::kMagic)) return model_text(archive, bytes);
     if (has_extension(entry.name, "mis")) return mission_text(bytes);
-    const bool pcx_header = bytes.size() >= 2 && bytes[0] == 0x0A && bytes[1] == 0x05;
+    const bool pcx_header =
+        bytes.size() >= 2 && bytes[0] == pcx_format::kManufacturer && bytes[1] == pcx_format::kVersion;
     if (pcx_header || has_extension(entry.name, "pcx")) return image_text("PCX image", decode_texture(bytes));
     if (has_extension(entry.name, "3do")) return model_text(archive, bytes);
     return "other";

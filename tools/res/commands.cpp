@@ -6,6 +6,7 @@
 #include "formats/archive.hpp"
 #include "formats/archive_writer.hpp"
 #include "formats/lzp1_format.hpp"
+#include "formats/pcx_format.hpp"
 #include "formats/pcx.hpp"
 #include "formats/png_writer.hpp"
 #include "res/archive_listing.hpp"
@@ -43,7 +44,7 @@ struct Runner {
         // A PCX begins with its manufacturer byte; anything else that is not
         // LZP1 is no picture at all, which says more than a PCX header error.
         const bool lzp1 = has_magic(bytes, lzp1_format::kMagic);
-        if (!lzp1 && (bytes.empty() || bytes[0] != 0x0A)) {
+        if (!lzp1 && (bytes.empty() || bytes[0] != pcx_format::kManufacturer)) {
             return std::unexpected(png.name + ": neither an LZP1 nor a PCX image");
         }
         // The texture decoder hands LZP1 images to the LZP1 decoder itself.
