@@ -1,45 +1,45 @@
 #include "res/frame_picture.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
-#include "app/prepare_flight.hpp"
 #include "core/numeric.hpp"
 #include "render/frame.hpp"
 
 namespace vh::res {
 
-TextResult<FlightContext> pose_frame(const std::string& archive_path, const FrameRequest& request) {
-    LaunchOptions options;
-    options.width = request.width;
-    options.height = request.height;
-    options.chase_view = !request.cockpit;
-    options.training_path = request.route_path;
-    FlightContext context = VH_TRY(prepare_flight(options, archive_path));
+TextResult<PosedFrame> pose_frame(const std::string& archive_path, const FrameRequest& request) {
+    TrainingFlight scene = VH_TRY(load_training_flight(archive_path, request.route_path));
 
-    FlightState& flight = context.flight;
-    const float w = static_cast<float>(context.terrain.width());
-    const float d = static_cast<float>(context.terrain.height());
+    FlightState& flight = scene.flight;
+    const float w = static_cast<float>(scene.terrain.width());
+    const float d = static_cast<float>(scene.terrain.height());
     if (request.x) flight.x = wrap_float(*request.x, w);
     if (request.z) flight.z = wrap_float(*request.z, d);
     if (request.heading) flight.heading = wrap_angle(*request.heading);
     if (request.altitude) flight.altitude = *request.altitude;
-    flight.y = context.terrain.sample(flight.x, flight.z).height + flight.altitude;
+    flight.y = scene.terrain.sample(flight.x, flight.z).height + flight.altitude;
 
     // The window turns the orbit before its first chase frame, which brings
     // the start yaw into [0, 2*pi).
-    CameraOrbit& orbit = context.orbit;
+    CameraOrbit orbit;
     orbit.yaw = wrap_angle(request.yaw.value_or(orbit.yaw));
     if (request.pitch) orbit.pitch = *request.pitch;
-    return context;
+    return PosedFrame{.scene = std::move(scene), .orbit = orbit};
 }
 
 TextResult<Framebuffer> render_frame(const std::string& archive_path, const FrameRequest& request) {
-    FlightContext context = VH_TRY(pose_frame(archive_path, request));
-    draw_flight_frame(context, request.rotor_phase);
+    const PosedFrame posed = VH_TRY(pose_frame(archive_path, request));
+    const TrainingFlight& scene = posed.scene;
+    Framebuffer framebuffer(request.width, request.height);
+    const std::uint32_t text_scale = std::max<std::uint32_t>(1, request.width / 640);
+    std::optional<ChaseRequest> chase;
+    if (!request.cockpit) chase.emplace(ChaseRequest{scene.aircraft, posed.orbit, request.rotor_phase});
+    draw_frame(framebuffer, text_scale, scene.terrain, scene.flight, scene.training, chase);
     if (request.panel != FramePanel::None)
-        draw_screen_panel(context.framebuffer, context.text_scale, context.training,
-                          request.panel == FramePanel::Completion);
-    return std::move(context.framebuffer);
+        draw_screen_panel(framebuffer, text_scale, scene.training, request.panel == FramePanel::Completion);
+    return framebuffer;
 }
 
 }  // namespace vh::res

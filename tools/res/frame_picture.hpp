@@ -4,9 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "app/flight_context.hpp"
+#include "flight/flight.hpp"
 #include "core/framebuffer.hpp"
 #include "core/result.hpp"
+#include "training/training_flight.hpp"
 
 namespace vh::res {
 
@@ -29,10 +30,14 @@ struct FrameRequest {
     float rotor_phase = 0;
 };
 
-// The flight of one frame: loaded as the program loads a flight (the same
-// order, the same messages), then moved to the requested pose. Its
-// framebuffer has the requested size.
-TextResult<FlightContext> pose_frame(const std::string& archive_path, const FrameRequest& request);
+// What one frame draws: the flight loaded as the program loads one (the
+// same order, the same messages), then moved to the requested pose.
+struct PosedFrame {
+    TrainingFlight scene;
+    CameraOrbit orbit;
+};
+
+TextResult<PosedFrame> pose_frame(const std::string& archive_path, const FrameRequest& request);
 
 // The frame as the window would show it: the view (with the helicopter in
 // the chase view), the HUD, and the panel when one is asked for.
