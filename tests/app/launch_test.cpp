@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "app/launch.hpp"
+#include "training/builtin_route.hpp"
 #include "support/flight_archive.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"

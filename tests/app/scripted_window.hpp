@@ -52,7 +52,8 @@ public:
         if (on_update_) on_update_(n);
         if (fail_at_ && *fail_at_ == n) return std::unexpected("Failed to Update");
         previous_ = current_;
-        current_ = n < static_cast<int>(script_.size()) ? script_[n] : ScriptedInput{};
+        const auto step = static_cast<std::size_t>(n);
+        current_ = step < script_.size() ? script_[step] : ScriptedInput{};
         if (current_.close) open_ = false;
         return {};
     }

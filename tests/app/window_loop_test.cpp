@@ -142,7 +142,7 @@ TEST(WindowLoop, CockpitViewIgnoresOrbitKeysAndDragsDoNotJump) {
     std::vector<ScriptedInput> script;
     // In the cockpit: orbit keys and a drag do nothing.
     script = repeat(script, held({Key::I, Key::J}), 5);
-    for (int i = 0; i < 5; ++i) script.push_back({{}, true, PointerPosition{100.0f + 10 * i, 100.0f}, false});
+    for (float x : {100.0f, 110.0f, 120.0f, 130.0f, 140.0f}) script.push_back({{}, true, PointerPosition{x, 100.0f}, false});
     // Switch to the chase view while the drag goes on: the first chase frame
     // only records the pointer.
     script.push_back({{Key::V}, true, PointerPosition{150.0f, 100.0f}, false});
@@ -152,7 +152,7 @@ TEST(WindowLoop, CockpitViewIgnoresOrbitKeysAndDragsDoNotJump) {
     LoopRun run = run_script(make_context(false, false), script,
                          [&](int, const FlightContext& c) { orbits.push_back(c.orbit); });
     ASSERT_TRUE(run.status);
-    for (int i = 0; i <= 10; ++i) EXPECT_EQ(orbits[i], CameraOrbit{}) << i;
+    for (std::size_t i = 0; i <= 10; ++i) EXPECT_EQ(orbits[i], CameraOrbit{}) << i;
     EXPECT_EQ(orbits[11], (CameraOrbit{wrap_angle(-0.2f), 0.16f}));
     // Frame 11 saw V pressed with the pointer at 150 and became the first
     // chase frame: the key orbit wrapped the yaw, the drag only recorded.

@@ -40,7 +40,7 @@ std::optional<Picture> read_xwd(const std::string& path) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     auto be32 = [&](std::size_t at) {
         std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+        for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
         return v;
     };
     if (bytes.size() < 100) return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<Picture> read_xwd(const std::string& path) {
         for (std::uint32_t x = 0; x < width; ++x) {
             const std::size_t at = data + std::size_t{y} * bytes_per_line + std::size_t{x} * 4;
             std::uint32_t v = 0;
-            for (int i = 0; i < 4; ++i) {
+            for (unsigned i = 0; i < 4; ++i) {
                 const std::uint32_t b = static_cast<unsigned char>(bytes[at + i]);
                 v |= byte_order == 0 ? b << (8 * i) : b << (8 * (3 - i));
             }

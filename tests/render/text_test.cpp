@@ -24,7 +24,7 @@ Framebuffer paper(std::uint32_t w, std::uint32_t h) {
 bool glyph_pixel(const Glyph& g, std::uint32_t left, std::uint32_t top, std::uint32_t s, std::uint32_t x,
                  std::uint32_t y) {
     if (x < left || y < top || x >= left + 8 * s || y >= top + 8 * s) return false;
-    return (g[(y - top) / s] >> ((x - left) / s)) & 1u;
+    return (std::uint32_t{g[(y - top) / s]} >> ((x - left) / s)) & 1u;
 }
 
 TEST(Font, HasTheGlyphLayoutOfTheSet) {
