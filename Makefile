@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 60
 ARGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: run test deps build build-sanitize build-fuzz fuzz bench pictures install package clean
+.PHONY: run test deps build build-sanitize build-fuzz fuzz bench pictures demo-digest install package clean
 
 deps:
 	@tools/install-deps.sh
@@ -63,6 +63,11 @@ pictures: build
 	$(PICTURE) --altitude 18 --pitch 0.2 --yaw 2.6 --heading 3.5 --rotor 0.4 -o docs/frame-chase.png
 	$(PICTURE) --cockpit --altitude 35 --heading 1.4 -o docs/frame-cockpit.png
 	$(PICTURE) --altitude 25 --pitch 0.55 --yaw -0.5 --rotor 0.4 --panel briefing -o docs/panel-briefing.png
+
+# The SHA-256 the tests hold every build's demo data set to; written again
+# only when the data changes on purpose.
+demo-digest: build
+	cd $(BUILD)/data && cmake -E sha256sum RESOURCE.RES > $(CURDIR)/tests/tools/demo_archive.sha256
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
