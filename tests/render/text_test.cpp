@@ -7,12 +7,12 @@
 #include "core/framebuffer.hpp"
 #include "render/font.hpp"
 #include "render/text.hpp"
+#include "render_fixtures.hpp"
 
 namespace vh::test {
 namespace {
 
 constexpr std::uint32_t kInk = 0xE7FFE5;
-constexpr std::uint32_t kPaper = 0x000001;
 
 Framebuffer paper(std::uint32_t w, std::uint32_t h) {
     Framebuffer fb(w, h);
