@@ -72,20 +72,24 @@ std::string file_text(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// An X server of its own on a display number the server picks itself, so
+// that tests running side by side, here or in other builds, never share one.
 class VirtualDisplay {
 public:
     explicit VirtualDisplay(const std::string& xvfb, const test::TempDir& dir) {
-        for (int n = 90; n < 200; ++n) {
-            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            name_ = ":" + std::to_string(n);
-            server_.emplace(xvfb, std::vector<std::string>{name_, "-screen", "0", "1600x900x24", "-nolisten", "tcp"},
-                            dir.path().string(), dir.file("xvfb.out"), dir.file("xvfb.err"));
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(10ms);
-            if (fs::exists(socket) && !server_->wait_for(0)) return;
-            server_.reset();
+        // With -displayfd 1 the server writes its display number to its
+        // standard output once it accepts connections.
+        server_.emplace(xvfb, std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"},
+                        dir.path().string(), dir.file("xvfb.out"), dir.file("xvfb.err"));
+        for (int i = 0; i < 1000 && !server_->wait_for(0); ++i) {
+            const std::string number = file_text(dir.file("xvfb.out"));
+            if (number.ends_with('\n')) {
+                name_ = ":" + number.substr(0, number.size() - 1);
+                return;
+            }
+            std::this_thread::sleep_for(10ms);
         }
-        name_.clear();
+        server_.reset();
     }
     const std::string& name() const { return name_; }
 
