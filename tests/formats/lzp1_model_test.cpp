@@ -34,7 +34,11 @@ LoadResult<IndexedImage> model_decode(const Bytes& file) {
     if (n == 0 || n > 16777216) return fail("invalid image dimensions");
     const std::uint64_t limit = n + 792;
 
-    std::vector<Bytes> strings(8192);
+    // Codes 258 and up are read only below the next free code, so only
+    // entries this decode has written since its last clear: the table can
+    // be kept from one decode to the next rather than made anew (8,192
+    // vectors each time, the slowest part of these tests).
+    static std::vector<Bytes> strings(8192);
     std::uint32_t width = 9, next_free = 258;
     bool has_previous = false;
     Bytes previous;

@@ -16,6 +16,10 @@
 
 namespace vh::test {
 
+// A background colour that nothing draws, so every pixel that changed from
+// it was written.
+inline constexpr std::uint32_t kPaper = 0x000001;
+
 // A terrain of one height byte and one colour everywhere; palette entry i
 // is `palette_base + i`, so a colour tells its index.
 inline Terrain flat_terrain(std::uint32_t w, std::uint32_t h, std::uint8_t height, std::uint8_t colour) {
