@@ -12,6 +12,11 @@
 namespace vh {
 namespace {
 
+// The flight as frame n left it; a frame the loop never reached fails.
+const FlightState& frame_at(const std::vector<FlightState>& flights, int n) {
+    return flights.at(static_cast<std::size_t>(n));
+}
+
 using test::ScriptedInput;
 using test::ScriptedWindow;
 
@@ -191,10 +196,10 @@ TEST(WindowLoop, CompletionScreenHoldsTheFlightUntilEnter) {
     ASSERT_TRUE(run.status);
     ASSERT_TRUE(completed_at) << "the route was never completed";
     ASSERT_GT(*completed_at, 2);
-    EXPECT_GT(flights[*completed_at - 1].altitude, flights[1].altitude) << "the keys move the helicopter";
+    EXPECT_GT(frame_at(flights, *completed_at - 1).altitude, frame_at(flights, 1).altitude) << "the keys move the helicopter";
     const int enter_seen = *completed_at + kHeld + 1;
-    for (int n = *completed_at; n < enter_seen; ++n) EXPECT_EQ(flights[n], flights[*completed_at]) << n;
-    EXPECT_EQ(flights[enter_seen], flights.front()) << "Enter restarts to the briefing";
+    for (int n = *completed_at; n < enter_seen; ++n) EXPECT_EQ(frame_at(flights, n), frame_at(flights, *completed_at)) << n;
+    EXPECT_EQ(frame_at(flights, enter_seen), flights.front()) << "Enter restarts to the briefing";
 }
 
 TEST(WindowLoop, DemoStartsAfterTwoSecondsFliesTheRouteAndWaitsOnCompletion) {
@@ -223,18 +228,18 @@ TEST(WindowLoop, DemoStartsAfterTwoSecondsFliesTheRouteAndWaitsOnCompletion) {
     // Frame n reads the clock (n + 1) frames after the window opened: the
     // briefing ends once two seconds have passed, on frame 119 or 120.
     const FlightState start = flights.front();
-    EXPECT_EQ(flights[117], start);
-    EXPECT_NE(flights[121], start);
+    EXPECT_EQ(frame_at(flights, 117), start);
+    EXPECT_NE(frame_at(flights, 121), start);
     EXPECT_GT(*completed_at, 121) << "the route is flown after the briefing";
 
     // The completion screen freezes the flight until Enter, which is seen
     // one frame after it was pressed.
     const int enter_seen = *completed_at + kWaited + 1;
-    for (int n = *completed_at; n < enter_seen; ++n) EXPECT_EQ(flights[n], flights[*completed_at]) << n;
+    for (int n = *completed_at; n < enter_seen; ++n) EXPECT_EQ(frame_at(flights, n), frame_at(flights, *completed_at)) << n;
     // Enter restarts to the briefing, which again goes away after two seconds.
-    EXPECT_EQ(flights[enter_seen], start);
-    EXPECT_EQ(flights[enter_seen + 117], start);
-    EXPECT_NE(flights[enter_seen + 121], start);
+    EXPECT_EQ(frame_at(flights, enter_seen), start);
+    EXPECT_EQ(frame_at(flights, enter_seen + 117), start);
+    EXPECT_NE(frame_at(flights, enter_seen + 121), start);
 }
 
 }  // namespace
