@@ -63,7 +63,7 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 # The README's pictures, drawn by the data inspector from the demo data set.
-PICTURE = $(BUILD)/varnholt3-res frame $(BUILD)/data/RESOURCE.RES --size 640x360
+PICTURE = $(BUILD)/varnholt3-res frame $(BUILD)/data/RESOURCE.RES --force --size 640x360
 pictures: build
 	$(PICTURE) --altitude 18 --pitch 0.2 --yaw 2.6 --heading 3.5 --rotor 0.4 -o docs/frame-chase.png
 	$(PICTURE) --cockpit --altitude 35 --heading 1.4 -o docs/frame-cockpit.png

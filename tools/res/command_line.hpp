@@ -12,6 +12,9 @@ namespace vh::res {
 
 inline constexpr const char* kDefaultArchive = "RESOURCE.RES";
 
+// The output path that means standard output.
+inline constexpr const char* kStandardOutput = "-";
+
 namespace command {
 struct Help {
     std::string text;  // the usage of the tool or of one command
@@ -19,24 +22,30 @@ struct Help {
 struct List {
     std::string archive = kDefaultArchive;
 };
+// Every command that writes files refuses to replace an existing one
+// unless `force` is on.
 struct Extract {
     std::string archive = kDefaultArchive;
     std::string name;
     std::optional<std::string> output;
+    bool force = false;
 };
 struct Png {
     std::string archive = kDefaultArchive;
     std::string name;
     std::optional<std::string> output;
+    bool force = false;
 };
 struct Obj {
     std::string archive = kDefaultArchive;
     std::optional<std::string> folder;
+    bool force = false;
 };
 struct Frame {
     std::string archive = kDefaultArchive;
     FrameRequest request;
     std::optional<std::string> output;
+    bool force = false;
 };
 }  // namespace command
 
