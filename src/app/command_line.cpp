@@ -33,6 +33,9 @@ TextResult<RunMode> parse_command_line(std::span<const std::string> args) {
         } else if (arg == "--training") {
             if (i + 1 == args.size()) return std::unexpected("Informe o arquivo apos --training");
             options.training_path = args[++i];
+        } else if (arg == "--record") {
+            if (i + 1 == args.size()) return std::unexpected("Informe o arquivo apos --record");
+            options.record_path = args[++i];
         } else if (arg == "--help") {
             return mode::Help{};
         } else if (arg == "--check-missions" && i + 1 == args.size()) {

@@ -44,6 +44,7 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
         context.training = TrainingState(*context.route, context.flight);
         briefing = true;
         flight_clock = now;
+        if (context.recorder) context.recorder->restart();
     };
 
     while (window->is_open() && !window->is_key_down(Key::Escape)) {
@@ -83,6 +84,8 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
         if (!briefing && !context.flight.completed) {
             step_flight(context.flight, context.terrain, input, dt);
             VH_TRY(context.training.tick(context.flight));
+            if (context.recorder)
+                context.recorder->record(seconds_between(flight_clock, now), context.flight, context.training.current());
         }
 
         rotor_phase = wrap_angle(rotor_phase + 24.0f * dt);

@@ -16,9 +16,38 @@ const char* const kUsageText =
     "varnholt3-res obj [ARCHIVE] [-o DIR] [--force]\n"
     "varnholt3-res frame [ARCHIVE] [--cockpit] [--size WxH] [--at X,Z] [--heading H] [--altitude A] [--yaw Y]"
     " [--pitch P] [--rotor R] [--route FILE] [--panel briefing|completion] [-o FILE.png] [--force]\n"
+    "varnholt3-res debrief FILE.csv\n"
+    "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--scale S] [-o FILE.png] [--force]\n"
     "varnholt3-res COMMAND --help\n";
 
 namespace {
+
+const char* const kDebriefHelp =
+    "varnholt3-res debrief FILE.csv\n"
+    "\n"
+    "Sums up a flight record written by varnholt3-mvp --record, one line each:\n"
+    "\"objective N: T s\" for every objective confirmed (seconds since the one\n"
+    "before), \"total: T s, D units flown\" (the time to completion or to the last\n"
+    "row, and the length of the path along the ground) and \"completed\" or \"not\n"
+    "completed\". A record with restarts is summed up from its last restart.\n"
+    "\n"
+    "FILE.csv       the flight record\n";
+
+const char* const kMapHelp =
+    "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--scale S] [-o FILE.png] [--force]\n"
+    "\n"
+    "Draws the terrain from above as an RGB PNG: the colour layer as it is (column\n"
+    "x, row z), the start position, every waypoint of the route as a circle of\n"
+    "the confirmation radius in the marker's colour with its number, the legs\n"
+    "between them, and a recorded track as a line coloured by altitude (magenta\n"
+    "near the ground to cyan at the highest), wrapping with the terrain.\n"
+    "\n";
+
+const char* const kMapOptions =
+    "--route FILE   the training route to draw (default: the built-in route)\n"
+    "--track FILE   a flight record written by varnholt3-mvp --record\n"
+    "--scale S      pixels per terrain pixel, 0.05 to 8 (default 1)\n"
+    "-o FILE.png    where to write the picture (default: map.png; - for standard output)\n";
 
 
 const char* const kListHelp =
@@ -292,6 +321,40 @@ TextResult<bool> frame_option(Args args, std::size_t& i, command::Frame& frame) 
     return true;
 }
 
+TextResult<Command> parse_debrief(Args args) {
+    const auto positional = VH_TRY(walk(args, [](Args, std::size_t&) -> TextResult<bool> { return false; }));
+    if (!positional) return command::Help{kDebriefHelp};
+    if (positional->empty()) return std::unexpected(std::string("Expected a flight record"));
+    if (positional->size() > 1) return std::unexpected("Unexpected argument: " + (*positional)[1]);
+    return command::Debrief{positional->front()};
+}
+
+TextResult<bool> map_option(Args args, std::size_t& i, command::Map& map) {
+    const std::string& option = args[i];
+    if (option == "--force") {
+        map.force = true;
+    } else if (option == "-o") {
+        map.output = VH_TRY(output_after(args, i, "a file name"));
+    } else if (option == "--route") {
+        map.request.route_path = VH_TRY(value_after(args, i));
+    } else if (option == "--track") {
+        map.request.track_path = VH_TRY(value_after(args, i));
+    } else if (option == "--scale") {
+        map.request.scale = VH_TRY(number_after(args, i, 0.05f, kMaxMapScale, "a number from 0.05 to 8"));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+TextResult<Command> parse_map(Args args) {
+    command::Map map;
+    const auto positional = VH_TRY(walk(args, [&](Args a, std::size_t& i) { return map_option(a, i, map); }));
+    if (!positional) return command::Help{help(kMapHelp, false, kMapOptions)};
+    VH_TRY(at_most_archive(*positional, map.archive));
+    return map;
+}
+
 TextResult<Command> parse_frame(Args args) {
     command::Frame frame;
     const auto positional = VH_TRY(walk(args, [&](Args a, std::size_t& i) { return frame_option(a, i, frame); }));
@@ -304,7 +367,7 @@ TextResult<Command> parse_frame(Args args) {
 
 TextResult<Command> parse_command_line(std::span<const std::string> args) {
     if (args.empty()) {
-        return std::unexpected(std::string("Expected a command: list, extract, png, obj or frame (see --help)"));
+        return std::unexpected(std::string("Expected a command: list, extract, png, obj, frame, debrief or map (see --help)"));
     }
     const std::string& name = args[0];
     const Args rest = args.subspan(1);
@@ -320,6 +383,8 @@ TextResult<Command> parse_command_line(std::span<const std::string> args) {
     }
     if (name == "obj") return parse_obj(rest);
     if (name == "frame") return parse_frame(rest);
+    if (name == "debrief") return parse_debrief(rest);
+    if (name == "map") return parse_map(rest);
     return std::unexpected("Unknown command: " + name);
 }
 

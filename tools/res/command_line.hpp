@@ -7,6 +7,7 @@
 
 #include "core/result.hpp"
 #include "res/frame_picture.hpp"
+#include "res/terrain_map.hpp"
 
 namespace vh::res {
 
@@ -47,10 +48,19 @@ struct Frame {
     std::optional<std::string> output;
     bool force = false;
 };
+struct Debrief {
+    std::string record;
+};
+struct Map {
+    std::string archive = kDefaultArchive;
+    MapRequest request;
+    std::optional<std::string> output;
+    bool force = false;
+};
 }  // namespace command
 
 using Command = std::variant<command::Help, command::List, command::Extract, command::Png, command::Obj,
-                             command::Frame>;
+                             command::Frame, command::Debrief, command::Map>;
 
 // The usage of the whole tool: one line per command.
 extern const char* const kUsageText;

@@ -12,6 +12,7 @@
 #include "formats/pcx.hpp"
 #include "formats/png_writer.hpp"
 #include "res/archive_listing.hpp"
+#include "res/debrief.hpp"
 #include "res/obj_export.hpp"
 #include "res/safe_file_name.hpp"
 
@@ -88,6 +89,17 @@ struct Runner {
         const RenderedFrame rendered = VH_TRY(render_frame(frame.archive, frame.request));
         if (rendered.note) err << escape_text(*rendered.note) << '\n';
         return save(output, VH_TRY_WITH(encode_png(rendered.picture), prefixed(output.path)));
+    }
+
+    Status operator()(const command::Debrief& record) const { return debrief(record.record, out); }
+
+    Status operator()(const command::Map& map) const {
+        std::vector<std::string> inputs{map.archive};
+        if (map.request.route_path) inputs.push_back(*map.request.route_path);
+        if (map.request.track_path) inputs.push_back(*map.request.track_path);
+        const Output output = VH_TRY(output_for(map.output.value_or("map.png"), inputs, map.force));
+        const Framebuffer picture = VH_TRY(draw_map(map.archive, map.request));
+        return save(output, VH_TRY_WITH(encode_png(picture), prefixed(output.path)));
     }
 
     // The bytes to their place; a file's path is printed once it is there.
