@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/file_read.hpp"
+
 namespace vh {
 namespace {
 
@@ -129,6 +131,12 @@ TextResult<std::vector<FlightRecordRow>> parse_flight_record(std::string_view te
     }
     if (line_number == 0) return std::unexpected(at_line(1, "not a flight record header"));
     return rows;
+}
+
+TextResult<std::vector<FlightRecordRow>> read_flight_record(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = VH_TRY_WITH(read_whole_file(path), prefixed(path));
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return VH_TRY_WITH(parse_flight_record(text), prefixed(path));
 }
 
 }  // namespace vh

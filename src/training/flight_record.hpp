@@ -49,4 +49,8 @@ struct FlightRecordRow {
 // what is wrong there.
 TextResult<std::vector<FlightRecordRow>> parse_flight_record(std::string_view text);
 
+// The record in the file at `path`; errors read "<path>: <reason>" or
+// "<path>: line L: <what>".
+TextResult<std::vector<FlightRecordRow>> read_flight_record(const std::string& path);
+
 }  // namespace vh

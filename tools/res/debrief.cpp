@@ -5,7 +5,6 @@
 #include <ostream>
 #include <string_view>
 
-#include "core/file_read.hpp"
 #include "flight/flight.hpp"
 
 namespace vh::res {
@@ -56,10 +55,7 @@ std::string debrief_text(const std::vector<FlightRecordRow>& rows) {
 }
 
 Status debrief(const std::string& path, std::ostream& out) {
-    const std::vector<std::uint8_t> bytes = VH_TRY_WITH(read_whole_file(path), prefixed(path));
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const std::vector<FlightRecordRow> rows = VH_TRY_WITH(parse_flight_record(text), prefixed(path));
-    out << debrief_text(rows);
+    out << debrief_text(VH_TRY(read_flight_record(path)));
     return {};
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "core/file_read.hpp"
 #include "flight/flight.hpp"
 #include "render/colour.hpp"
 #include "render/text.hpp"
@@ -121,13 +120,7 @@ std::uint32_t track_colour(float altitude) {
 TextResult<Framebuffer> draw_map(const std::string& archive_path, const MapRequest& request) {
     // The track first: a record that cannot be read stops the map at once.
     std::vector<FlightRecordRow> track;
-    if (request.track_path) {
-        const std::string& path = *request.track_path;
-        const std::vector<std::uint8_t> bytes = VH_TRY_WITH(read_whole_file(path), prefixed(path));
-        track = VH_TRY_WITH(
-            parse_flight_record(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
-            prefixed(path));
-    }
+    if (request.track_path) track = VH_TRY(read_flight_record(*request.track_path));
     const UnfittingRoute unfitting = request.route_path ? UnfittingRoute::Refused : UnfittingRoute::Allowed;
     const TrainingFlight scene = VH_TRY(load_training_flight(archive_path, request.route_path, unfitting));
     const Terrain& terrain = scene.terrain;
