@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +121,32 @@ TEST_F(RecordProgram, APathThatCannotBeWrittenFailsAtStartUp) {
     const auto again = run({"--smoke", "--record", "old.csv"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(record_file_text(dir.file("old.csv")).starts_with(kFlightRecordHeader));
+}
+
+// Rows reach the disk while the flight goes on, under a temporary name;
+// the record takes its name only at the end.
+TEST(Recorder, WritesAtLeastOnceASecondAndNamesTheFileAtTheEnd) {
+    test::TempDir dir;
+    auto recorder = FlightRecorder::open(dir.file("r.csv"), {});
+    ASSERT_TRUE(recorder) << recorder.error();
+    const auto temporary_lines = [&] {
+        std::vector<fs::path> files(fs::directory_iterator(dir.path()), fs::directory_iterator{});
+        EXPECT_EQ(files.size(), 1u);
+        EXPECT_TRUE(files.front().filename().string().starts_with(".r.csv.")) << files.front();
+        const std::string text = record_file_text(files.front().string());
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    FlightState flight;
+    for (int i = 0; i < 60; ++i) recorder->record(static_cast<float>(i) / 60.0f, flight, 0);
+    EXPECT_EQ(temporary_lines(), 0);  // not yet a second of flight
+    recorder->record(1.0f, flight, 0);
+    EXPECT_EQ(temporary_lines(), 62);  // the header and every row so far
+    for (int i = 61; i < 150; ++i) recorder->record(static_cast<float>(i) / 60.0f, flight, 0);
+    EXPECT_EQ(temporary_lines(), 122);
+    EXPECT_FALSE(fs::exists(dir.path() / "r.csv"));
+    ASSERT_TRUE(recorder->finish());
+    EXPECT_EQ(parse_flight_record(record_file_text(dir.file("r.csv"))).value().size(), 150u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 // The window's flight: a row for every frame that steps the flight, the
