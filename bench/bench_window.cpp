@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/picture_scaler.hpp"
 #include "app/sdl_window.hpp"
 #include "demo_world.hpp"
 #include "core/framebuffer.hpp"
@@ -94,6 +95,23 @@ void draw(benchmark::State& state) {
     }
 }
 
+// The picture resampled to the window's size, without a window: the part
+// of presenting that is the program's own work.
+void scale(benchmark::State& state) {
+    Framebuffer fb = framebuffer_of(state);
+    demo_frame().draw(fb, 0);
+    const auto ww = static_cast<std::uint32_t>(state.range(2)), wh = static_cast<std::uint32_t>(state.range(3));
+    const ScreenRect to = fit_picture(fb.width, fb.height, ww, wh);
+    std::vector<std::uint32_t> screen(std::size_t{ww} * wh);
+    PictureScaler scaler;
+    scaler.set_sizes(fb.width, fb.height, to.width, to.height);
+    for (auto _ : state) {
+        scaler.scale(fb.pixels.data(), fb.width, screen.data() + std::size_t{to.y} * ww + to.x, ww);
+        benchmark::DoNotOptimize(screen.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void present(benchmark::State& state) {
     Framebuffer fb = framebuffer_of(state);
     demo_frame().draw(fb, 0);
@@ -128,11 +146,12 @@ void cases(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(draw)->Apply(cases);
+BENCHMARK(scale)->Apply(cases);
 BENCHMARK(present)->Apply(cases);
 BENCHMARK(displayed_frame)->Apply(cases);
 
-// Prints the CPU of a displayed frame, and of the presenting alone, as a
-// multiple of the drawing.
+// Prints the CPU of a displayed frame, of the presenting alone and of its
+// resampling, as a multiple of the drawing.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -147,7 +166,7 @@ public:
         const auto draws = times_.find("draw");
         if (draws == times_.end()) return;
         std::printf("\nBest CPU time as a multiple of drawing the frame (framebuffer/window):\n");
-        for (const char* name : {"present", "displayed_frame"}) {
+        for (const char* name : {"scale", "present", "displayed_frame"}) {
             const auto found = times_.find(name);
             if (found == times_.end()) continue;
             for (const auto& [size, time] : found->second) {
