@@ -26,15 +26,20 @@ struct DemoWorld {
     AircraftModel helicopter;
 };
 
-// The demo archive is written to a temporary file, read as the program reads
-// RESOURCE.RES, and removed again.
+// The demo archive in a temporary file, for reading as the program reads
+// RESOURCE.RES; the caller removes it.
+inline std::filesystem::path write_demo_archive() {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("bench_demo_" + std::to_string(::getpid()) + ".res");
+    const std::vector<std::uint8_t> bytes = demo::build_demo_archive();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
 inline const DemoWorld& demo_world() {
     static const DemoWorld loaded = [] {
-        const std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("bench_demo_" + std::to_string(::getpid()) + ".res");
-        const std::vector<std::uint8_t> bytes = demo::build_demo_archive();
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const std::filesystem::path path = write_demo_archive();
         auto terrain = Terrain::load(path.string());
         auto helicopter = load_aircraft(path.string());
         std::filesystem::remove(path);

@@ -44,7 +44,10 @@ Status check_training_rules(const FlightContext& context) {
     return {};
 }
 
-Status fly_route(FlightContext& context, std::ostream& out, std::uint64_t total) {
+}  // namespace
+
+Status fly_route(FlightContext& context, std::ostream& out) {
+    const std::uint64_t total = context.training.objective_total();
     std::uint64_t reported = context.training.current();
     for (std::uint64_t i = 0; i < total * kStepsPerObjective; ++i) {
         const FlightInput input =
@@ -63,19 +66,22 @@ Status fly_route(FlightContext& context, std::ostream& out, std::uint64_t total)
     return {};
 }
 
+void draw_benchmark_frame(FlightContext& context, int frame) {
+    context.orbit.yaw = wrap_angle(context.orbit.yaw + kOrbitTurn);
+    context.orbit.pitch = std::min(std::max(context.orbit.pitch + kPitchStep, 0.03f), 0.65f);
+    std::optional<ChaseRequest> chase;
+    if (context.chase_view)
+        chase.emplace(ChaseRequest{context.aircraft, context.orbit, static_cast<float>(frame) * 0.3f});
+    draw_frame(context.framebuffer, context.text_scale, context.terrain, context.flight, context.training, chase);
+    draw_screen_panel(context.framebuffer, context.text_scale, context.training, true);
+}
+
+namespace {
+
 // Milliseconds per frame of ten frame-and-panel pairs.
 double benchmark_frames(FlightContext& context, Clock& clock) {
     const std::int64_t start = clock.now_ns();
-    for (int k = 0; k < kBenchmarkFrames; ++k) {
-        context.orbit.yaw = wrap_angle(context.orbit.yaw + kOrbitTurn);
-        context.orbit.pitch = std::min(std::max(context.orbit.pitch + kPitchStep, 0.03f), 0.65f);
-        std::optional<ChaseRequest> chase;
-        if (context.chase_view)
-            chase.emplace(ChaseRequest{context.aircraft, context.orbit, static_cast<float>(k) * 0.3f});
-        draw_frame(context.framebuffer, context.text_scale, context.terrain, context.flight, context.training,
-                   chase);
-        draw_screen_panel(context.framebuffer, context.text_scale, context.training, true);
-    }
+    for (int k = 0; k < kBenchmarkFrames; ++k) draw_benchmark_frame(context, k);
     const std::int64_t elapsed = std::max<std::int64_t>(clock.now_ns() - start, 0);
     const double seconds = static_cast<double>(elapsed / 1'000'000'000) +
                            static_cast<double>(elapsed % 1'000'000'000) / 1e9;
@@ -103,7 +109,7 @@ Status run_self_test(FlightContext& context, std::ostream& out, Clock& clock) {
     if (auto r = check_training_rules(context); !r) return r;
 
     const std::uint64_t total = context.training.objective_total();
-    if (auto r = fly_route(context, out, total); !r) return r;
+    if (auto r = fly_route(context, out); !r) return r;
 
     const double ms_per_frame = benchmark_frames(context, clock);
 
