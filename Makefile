@@ -11,8 +11,11 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 ARGS ?=
 PREFIX ?= /usr/local
+# Tests run side by side, one per processor.
+TEST_JOBS ?= $(shell nproc)
+BENCHMARKS = $(basename $(notdir $(wildcard bench/bench_*.cpp)))
 
-.PHONY: run test deps build build-sanitize build-fuzz fuzz bench pictures install package clean
+.PHONY: run test deps build build-sanitize build-fuzz fuzz bench pictures demo-digest install package clean
 
 deps:
 	@tools/install-deps.sh
@@ -40,9 +43,9 @@ run: build
 	cd $(BUILD)/data && ../varnholt3-mvp $(ARGS)
 
 test: build build-sanitize build-fuzz
-	cd $(BUILD) && ctest --output-on-failure
-	cd $(SANITIZE_BUILD) && ctest --output-on-failure
-	cd $(FUZZ_BUILD) && ctest --output-on-failure
+	cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
 
 # The programs, the demo data set, the desktop entry, icons, manual pages and
 # AppStream metadata under $(PREFIX).
@@ -54,8 +57,10 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
-# The window benchmark opens the program's window, on a virtual display.
+# The benchmarks are built only here, not by every build; the window
+# benchmark opens the program's window, on a virtual display.
 bench: build
+	@cmake --build $(BUILD) --target $(BENCHMARKS)
 	@for b in $(BUILD)/bench/bench_*; do \
 		case "$$b" in \
 		*/bench_window) xvfb-run -a -s "-screen 0 2600x1500x24" "$$b" ;; \
@@ -69,6 +74,11 @@ pictures: build
 	$(PICTURE) --altitude 18 --pitch 0.2 --yaw 2.6 --heading 3.5 --rotor 0.4 -o docs/frame-chase.png
 	$(PICTURE) --cockpit --altitude 35 --heading 1.4 -o docs/frame-cockpit.png
 	$(PICTURE) --altitude 25 --pitch 0.55 --yaw -0.5 --rotor 0.4 --panel briefing -o docs/panel-briefing.png
+
+# The SHA-256 the tests hold every build's demo data set to; written again
+# only when the data changes on purpose.
+demo-digest: build
+	cd $(BUILD)/data && cmake -E sha256sum RESOURCE.RES > $(CURDIR)/tests/tools/demo_archive.sha256
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

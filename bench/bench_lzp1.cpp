@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "formats/lzp1.hpp"
@@ -52,7 +53,7 @@ Bytes colour_layer(const Bytes& heights) {
     std::mt19937 random(7);
     Bytes out(heights.size());
     for (std::size_t i = 0; i < heights.size(); ++i)
-        out[i] = static_cast<std::uint8_t>(heights[i] / 32 * 8 + (heights[i] % 32) / 8 + random() % 2);
+        out[i] = static_cast<std::uint8_t>(heights[i] / 32 * 8 + (heights[i] % 32) / 8 + static_cast<int>(random() % 2));
     return out;
 }
 
@@ -71,9 +72,9 @@ Bytes gif_file(const Bytes& codes) {
     for (int k = 0; k < 256; ++k) g.insert(g.end(), {std::uint8_t(k), std::uint8_t(k), std::uint8_t(k)});
     g.insert(g.end(), {0x2C, 0, 0, 0, 0, kSize & 255, kSize >> 8, kSize & 255, kSize >> 8, 0, 8});
     for (std::size_t at = 0; at < codes.size(); at += 255) {
-        const std::size_t n = std::min<std::size_t>(255, codes.size() - at);
-        g.push_back(static_cast<std::uint8_t>(n));
-        g.insert(g.end(), codes.begin() + at, codes.begin() + at + n);
+        const auto block = std::span(codes).subspan(at, std::min<std::size_t>(255, codes.size() - at));
+        g.push_back(static_cast<std::uint8_t>(block.size()));
+        g.insert(g.end(), block.begin(), block.end());
     }
     g.insert(g.end(), {0, 0x3B});
     return g;
@@ -104,7 +105,7 @@ const Layer& layer(std::int64_t which) {
 }
 
 void label(benchmark::State& state, const Layer& l, const Bytes& encoded) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * l.pixels.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(l.pixels.size()));
     state.SetLabel(std::string(state.range(0) == 0 ? "height" : "colour") + " layer, " +
                    std::to_string(encoded.size()) + " bytes");
 }

@@ -38,7 +38,7 @@ void parse_block(benchmark::State& state, const std::string& text, bool expect_s
         }
         benchmark::DoNotOptimize(script);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 void BM_ParseRules(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <span>
 
+#include "core/little_endian.hpp"
 #include "formats/pcx.hpp"
 #include "support/check.hpp"
 #include "support/errors.hpp"
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::memcmp(data, "LZP1", 4) != 0) {
         // A PCX: the header's sizes, at most 2048 rows, rows no longer than
         // the stored stride of at most 2048 bytes.
-        const std::uint32_t stride = data[66] | data[67] << 8;
+        const std::uint32_t stride = vh::le::load16(data + 66);
         FUZZ_CHECK(image->height <= 2048 && image->width <= stride && stride <= 2048);
         FUZZ_CHECK(size >= 897 && data[size - 769] == 12);
         const std::uint8_t* rgb = data + size - 768;

@@ -119,10 +119,11 @@ void rasterizer_seeds(const std::filesystem::path& root) {
         for (int t = 0; t < 6; ++t) {
             input.push_back(static_cast<std::uint8_t>(t % 2));
             input.push_back(static_cast<std::uint8_t>(t % 3));
-            for (float o : {0.0f, 0.5f * t, 0.0f}) put_geometric(input, o);
+            const auto step = static_cast<float>(t);
+            for (float o : {0.0f, 0.5f * step, 0.0f}) put_geometric(input, o);
             const float corners[3][2] = {{-3, -2}, {3, -1}, {0, 3}};
             for (const auto& c : corners)
-                for (float v : {c[0] > 0 ? 1.0f : 0.0f, c[1] > 0 ? 1.0f : 0.0f, c[0] + t, c[1], 0.3f * t})
+                for (float v : {c[0] > 0 ? 1.0f : 0.0f, c[1] > 0 ? 1.0f : 0.0f, c[0] + step, c[1], 0.3f * step})
                     put_geometric(input, v);
         }
         seeds.add(size.name, input);

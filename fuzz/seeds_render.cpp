@@ -34,8 +34,9 @@ Bytes scene(std::uint8_t width, std::uint8_t height, bool chase, bool completed,
         in.push_back(static_cast<std::uint8_t>(t));
         for (float o : {0.0f, 0.0f, 0.0f}) put_geometric(in, o);
         const float corners[3][3] = {{-2, 0, -3}, {2, 0, -3}, {0, 1, 3}};
+        const auto lift = static_cast<float>(t);
         for (const auto& c : corners)
-            for (float v : {c[0] > 0 ? 1.0f : 0.0f, c[2] > 0 ? 1.0f : 0.0f, c[0], c[1] + t, c[2]}) put_geometric(in, v);
+            for (float v : {c[0] > 0 ? 1.0f : 0.0f, c[2] > 0 ? 1.0f : 0.0f, c[0], c[1] + lift, c[2]}) put_geometric(in, v);
     }
     return in;
 }

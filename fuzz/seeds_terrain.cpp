@@ -57,9 +57,9 @@ void lzp1_seeds(const std::filesystem::path& root) {
         narrow.max_code_width = width;
         seeds.add("width-" + std::to_string(width), encode_lzp1(gradient(64, 48, 11), narrow));
     }
-    Lzp1WriteOptions full;
-    full.clear_when_full = false;
-    seeds.add("full-dictionary", encode_lzp1(gradient(96, 96, 13), full));
+    Lzp1WriteOptions never_clear;
+    never_clear.clear_when_full = false;
+    seeds.add("full-dictionary", encode_lzp1(gradient(96, 96, 13), never_clear));
     Lzp1WriteOptions trailer;
     trailer.header_palette = gradient(1, 1, 99).palette;
     seeds.add("trailer-palette", encode_lzp1(gradient(20, 20, 17), trailer));
@@ -74,7 +74,7 @@ void lzp1_seeds(const std::filesystem::path& root) {
     roundtrip.add("trailer", trailing);
     // 128 x 128 pixels of a long irregular pattern fill the 13-bit
     // dictionary: once cleared, once kept full.
-    for (const std::uint8_t settings : {0x0C, 0x04}) {
+    for (const std::uint8_t settings : {std::uint8_t{0x0C}, std::uint8_t{0x04}}) {
         Bytes full = {settings, 127, 0, 127, 0, 1, 2, 3, 4};
         std::uint32_t x = 12345;
         for (int i = 0; i < 3000; ++i) {

@@ -1,9 +1,11 @@
 #!/bin/sh
 # The folders of src/ are stages in the order data flows; a stage may include
 # headers of its own folder and of the stages before it, never of a later one.
-# The application folder (with main) is included by no other stage.
+# The application folder (with main) is included by no other stage, nor by
+# the tools beside the program.
 set -eu
 src="${1:-$(dirname "$0")/../src}"
+tools="$src/../tools"
 stages="core formats world flight training missions render app"
 # render draws what training judges but does not run the mission tools.
 allowed_render="core formats world flight training render"
@@ -22,6 +24,11 @@ for stage in $stages; do
     done
   done
   earlier="$earlier $stage"
+done
+for file in $(find "$tools" -name '*.hpp' -o -name '*.cpp'); do
+  if grep -q '^#include "app/' "$file"; then
+    echo "${file#$src/../} includes a header of app/"; status=1
+  fi
 done
 [ -d "$src/app" ] || { echo "no app folder"; exit 1; }
 exit $status

@@ -28,4 +28,9 @@ struct FlightContext {
     bool demo = false;
 };
 
+// Draws the flight's view and HUD into the context's framebuffer: the chase
+// view with the helicopter (its rotors at `rotor_phase`) when it is chosen,
+// the cockpit view otherwise.
+void draw_flight_frame(FlightContext& context, float rotor_phase);
+
 }  // namespace vh

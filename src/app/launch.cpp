@@ -7,11 +7,10 @@
 namespace vh {
 
 Status launch(const LaunchOptions& options, std::ostream& out) {
-    auto context = prepare_flight(options);
-    if (!context) return std::unexpected(context.error());
+    FlightContext context = VH_TRY(prepare_flight(options));
     SteadyClock clock;
-    if (options.smoke) return run_self_test(*context, out, clock);
-    return run_window(*context, create_sdl_window, clock);
+    if (options.smoke) return run_self_test(context, out, clock);
+    return run_window(context, create_sdl_window, clock);
 }
 
 }  // namespace vh

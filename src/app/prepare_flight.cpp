@@ -1,10 +1,8 @@
 #include "app/prepare_flight.hpp"
 
 #include <algorithm>
-#include <vector>
 
-#include "core/file_read.hpp"
-#include "world/helicopter.hpp"
+#include "training/training_flight.hpp"
 
 namespace vh {
 
@@ -13,41 +11,16 @@ TextResult<FlightContext> prepare_flight(const LaunchOptions& options) {
 }
 
 TextResult<FlightContext> prepare_flight(const LaunchOptions& options, const std::string& archive_path) {
-    auto terrain = Terrain::load(archive_path);
-    if (!terrain) return std::unexpected(terrain.error());
-
-    std::string label = kBuiltInRouteLabel;
-    std::vector<std::uint8_t> route_bytes(kBuiltInRoute.begin(), kBuiltInRoute.end());
-    if (options.training_path) {
-        label = *options.training_path;
-        auto read = read_whole_file(label);
-        if (!read) return std::unexpected(label + ": " + read.error());
-        route_bytes = std::move(*read);
-    }
-    auto parsed = parse_training_route(route_bytes);
-    if (!parsed) return std::unexpected(label + ": " + parsed.error());
-    // The training refers to the route's rules: keep the route where it never moves.
-    auto route = std::make_unique<const TrainingRoute>(std::move(*parsed));
-
-    auto aircraft = load_aircraft(archive_path);
-    if (!aircraft) return std::unexpected(aircraft.error());
-
-    const CameraOrbit orbit{-0.2f, 0.16f};
-    FlightState flight = place_at_start(*terrain);
-
-    if (auto n = first_point_off_terrain(*route, flight.x, flight.z, *terrain))
-        return std::unexpected("Ponto " + std::to_string(*n) + " fora dos limites do terreno");
-
-    TrainingState training(*route, flight);
+    TrainingFlight loaded = VH_TRY(load_training_flight(archive_path, options.training_path));
     return FlightContext{
-        .terrain = std::move(*terrain),
-        .route = std::move(route),
-        .aircraft = std::move(*aircraft),
-        .flight = flight,
-        .training = std::move(training),
+        .terrain = std::move(loaded.terrain),
+        .route = std::move(loaded.route),
+        .aircraft = std::move(loaded.aircraft),
+        .flight = loaded.flight,
+        .training = std::move(loaded.training),
         .framebuffer = Framebuffer(options.width, options.height),
         .text_scale = std::max<std::uint32_t>(1, options.width / 640),
-        .orbit = orbit,
+        .orbit = CameraOrbit{},
         .chase_view = options.chase_view,
         .demo = options.demo,
     };

@@ -12,7 +12,6 @@
 namespace vh {
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
 constexpr std::uint64_t kStepsPerObjective = 9000;
 constexpr int kBenchmarkFrames = 10;
 constexpr float kOrbitTurn = 0.62831855f;  // a tenth of a circle
@@ -25,21 +24,20 @@ Status check_training_rules(const FlightContext& context) {
     TrainingState training(*context.route, flight);
     flight.x = flight.target_x;
     flight.z = flight.target_z;
-    if (auto r = training.tick(flight); !r) return r;
+    VH_TRY(training.tick(flight));
     if (training.current() != 0 || flight.completed)
         return std::unexpected("O treinamento aceitou uma passagem no solo");
 
     const auto& points = context.route->points;
     if (points.size() < 2) return {};
-    const float x0 = 0.45f * static_cast<float>(context.terrain.width());
-    const float z0 = 0.35f * static_cast<float>(context.terrain.height());
-    flight.x = x0 + points[1].dx;
-    flight.z = z0 + points[1].dz;
+    const WorldPoint start = start_position(context.terrain);
+    flight.x = start.x + points[1].dx;
+    flight.z = start.z + points[1].dz;
     FlightInput climb;
     climb.climb = true;
-    for (int i = 0; i < 10; ++i) step_flight(flight, context.terrain, climb, kStep);
-    if (auto r = training.tick(flight); !r) return r;
-    if (!(flight.altitude > 3.0f) || training.current() != 0 || flight.completed)
+    for (int i = 0; i < 10; ++i) step_flight(flight, context.terrain, climb, kFrameStep);
+    VH_TRY(training.tick(flight));
+    if (!(flight.altitude > kAirborneAltitude) || training.current() != 0 || flight.completed)
         return std::unexpected("O treinamento aceitou uma passagem fora de ordem");
     return {};
 }
@@ -51,9 +49,9 @@ Status fly_route(FlightContext& context, std::ostream& out) {
     std::uint64_t reported = context.training.current();
     for (std::uint64_t i = 0; i < total * kStepsPerObjective; ++i) {
         const FlightInput input =
-            autopilot(context.flight, context.training.landing_leg(), static_cast<float>(i) / 60.0f);
-        step_flight(context.flight, context.terrain, input, kStep);
-        if (auto r = context.training.tick(context.flight); !r) return r;
+            autopilot(context.flight, context.training.landing_leg(), static_cast<float>(i) / kFramesPerSecond);
+        step_flight(context.flight, context.terrain, input, kFrameStep);
+        VH_TRY(context.training.tick(context.flight));
         if (context.training.current() > reported) {
             reported = context.training.current();
             out << "Ponto " << reported << '/' << total << " confirmado\n";
@@ -68,11 +66,8 @@ Status fly_route(FlightContext& context, std::ostream& out) {
 
 void draw_benchmark_frame(FlightContext& context, int frame) {
     context.orbit.yaw = wrap_angle(context.orbit.yaw + kOrbitTurn);
-    context.orbit.pitch = std::min(std::max(context.orbit.pitch + kPitchStep, 0.03f), 0.65f);
-    std::optional<ChaseRequest> chase;
-    if (context.chase_view)
-        chase.emplace(ChaseRequest{context.aircraft, context.orbit, static_cast<float>(frame) * 0.3f});
-    draw_frame(context.framebuffer, context.text_scale, context.terrain, context.flight, context.training, chase);
+    context.orbit.pitch = std::min(std::max(context.orbit.pitch + kPitchStep, kMinOrbitPitch), kMaxOrbitPitch);
+    draw_flight_frame(context, static_cast<float>(frame) * 0.3f);
     draw_screen_panel(context.framebuffer, context.text_scale, context.training, true);
 }
 
@@ -91,7 +86,7 @@ double benchmark_frames(FlightContext& context, Clock& clock) {
 Status check_restart(FlightContext& context, std::uint64_t total) {
     context.flight = place_at_start(context.terrain);
     context.training = TrainingState(*context.route, context.flight);
-    if (auto r = context.training.tick(context.flight); !r) return r;
+    VH_TRY(context.training.tick(context.flight));
     if (context.flight.completed || context.training.current() != 0 || context.training.objective_total() != total)
         return std::unexpected("O treinamento manteve o progresso apos reiniciar");
     return {};
@@ -106,14 +101,14 @@ std::string two_decimals(double v) {
 }  // namespace
 
 Status run_self_test(FlightContext& context, std::ostream& out, Clock& clock) {
-    if (auto r = check_training_rules(context); !r) return r;
+    VH_TRY(check_training_rules(context));
 
     const std::uint64_t total = context.training.objective_total();
-    if (auto r = fly_route(context, out); !r) return r;
+    VH_TRY(fly_route(context, out));
 
     const double ms_per_frame = benchmark_frames(context, clock);
 
-    if (auto r = check_restart(context, total); !r) return r;
+    VH_TRY(check_restart(context, total));
 
     const auto& pixels = context.framebuffer.pixels;
     if (std::all_of(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p == pixels.front(); }))

@@ -26,12 +26,11 @@ FlightInput keys_to_input(const FrameWindow& w) {
 Status run_window(FlightContext& context, const WindowFactory& create_window, Clock& clock) {
     const std::uint32_t width = context.framebuffer.width;
     const std::uint32_t height = context.framebuffer.height;
-    auto created = create_window(kWindowTitle, std::min<std::uint32_t>(width, 1280),
-                                 std::min<std::uint32_t>(height, 720));
-    if (!created) return std::unexpected("Erro ao abrir a janela: " + created.error());
     // The window goes away when the loop ends, before the context does.
-    std::unique_ptr<FrameWindow> window = std::move(*created);
-    window->set_target_frame_rate(60);
+    std::unique_ptr<FrameWindow> window = VH_TRY_WITH(
+        create_window(kWindowTitle, std::min<std::uint32_t>(width, 1280), std::min<std::uint32_t>(height, 720)),
+        prefixed("Erro ao abrir a janela"));
+    window->set_target_frame_rate(kFramesPerSecond);
 
     std::int64_t flight_clock = clock.now_ns();
     std::int64_t previous_frame = flight_clock;
@@ -83,20 +82,18 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
 
         if (!briefing && !context.flight.completed) {
             step_flight(context.flight, context.terrain, input, dt);
-            if (auto ticked = context.training.tick(context.flight); !ticked) return ticked;
+            VH_TRY(context.training.tick(context.flight));
         }
 
         rotor_phase = wrap_angle(rotor_phase + 24.0f * dt);
 
-        std::optional<ChaseRequest> chase;
-        if (context.chase_view) chase.emplace(ChaseRequest{context.aircraft, context.orbit, rotor_phase});
-        draw_frame(context.framebuffer, context.text_scale, context.terrain, context.flight, context.training, chase);
+        draw_flight_frame(context, rotor_phase);
         if (briefing || context.flight.completed)
             draw_screen_panel(context.framebuffer, context.text_scale, context.training, context.flight.completed);
 
         const Status updated = window->update(context.framebuffer.pixels, width, height, width);
         window->pace();
-        if (!updated) return updated;
+        VH_TRY(updated);
         previous_frame = now;
     }
     return {};

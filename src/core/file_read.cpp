@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/result.hpp"
+
 namespace vh {
 
 std::expected<ReadOnlyFile, int> ReadOnlyFile::open(const std::string& path) {
@@ -53,15 +55,14 @@ std::expected<std::size_t, int> ReadOnlyFile::read_some(std::uint8_t* out, std::
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const std::string& path) {
-    auto file = ReadOnlyFile::open(path);
-    if (!file) return std::unexpected(std::strerror(file.error()));
+    const auto message = [](int err) { return std::string(std::strerror(err)); };
+    ReadOnlyFile file = VH_TRY_WITH(ReadOnlyFile::open(path), message);
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[65536];
     for (;;) {
-        auto got = file->read_some(buffer, sizeof buffer);
-        if (!got) return std::unexpected(std::strerror(got.error()));
-        if (*got == 0) return bytes;
-        bytes.insert(bytes.end(), buffer, buffer + *got);
+        const std::size_t got = VH_TRY_WITH(file.read_some(buffer, sizeof buffer), message);
+        if (got == 0) return bytes;
+        bytes.insert(bytes.end(), buffer, buffer + got);
     }
 }
 

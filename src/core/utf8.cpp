@@ -32,8 +32,9 @@ int sequence_at(std::string_view s, std::size_t i, char32_t& cp) {
         return -1;
     }
     for (int k = 1; k < len; ++k) {
-        if (i + k >= s.size()) return 0;
-        const auto b = static_cast<unsigned char>(s[i + k]);
+        const std::size_t at = i + static_cast<std::size_t>(k);
+        if (at >= s.size()) return 0;
+        const auto b = static_cast<unsigned char>(s[at]);
         const unsigned char l = k == 1 ? lo : 0x80;
         const unsigned char h = k == 1 ? hi : 0xBF;
         if (b < l || b > h) return -k;

@@ -11,28 +11,24 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-constexpr float kMaxStep = 0.1f;       // longest frame time the model integrates, seconds
 constexpr float kTurnRate = 1.4f;      // radians per second
 constexpr float kClimbRate = 25.0f;    // units per second
 constexpr float kAcceleration = 22.0f; // units per second squared
-constexpr float kMinAltitude = 2.0f;   // resting on the ground
-constexpr float kMaxAltitude = 160.0f;
-constexpr float kAirborne = 3.0f;      // forward motion only above this
-constexpr float kMaxSpeed = 45.0f;
-
-constexpr float kMinPitch = 0.03f;
-constexpr float kMaxPitch = 0.65f;
 
 float axis(bool plus, bool minus) { return static_cast<float>(plus) - static_cast<float>(minus); }
 
 }  // namespace
 
+WorldPoint start_position(const Terrain& terrain) {
+    return {0.45f * static_cast<float>(terrain.width()), 0.35f * static_cast<float>(terrain.height())};
+}
+
 FlightState place_at_start(const Terrain& terrain) {
-    const float w = static_cast<float>(terrain.width());
     const float d = static_cast<float>(terrain.height());
+    const WorldPoint start = start_position(terrain);
     FlightState s;
-    s.x = 0.45f * w;
-    s.z = 0.35f * d;
+    s.x = start.x;
+    s.z = start.z;
     s.altitude = kMinAltitude;
     s.y = terrain.sample(s.x, s.z).height + kMinAltitude;
     s.heading = 0.0f;
@@ -46,13 +42,13 @@ FlightState place_at_start(const Terrain& terrain) {
 
 void step_flight(FlightState& s, const Terrain& terrain, const FlightInput& in, float dt) {
     // Written so that a NaN frame time counts as 0, like a negative one.
-    const float t = dt > kMaxStep ? kMaxStep : (dt > 0.0f ? dt : 0.0f);
+    const float t = dt > kMaxFrameTime ? kMaxFrameTime : (dt > 0.0f ? dt : 0.0f);
 
     s.heading = wrap_angle(s.heading + axis(in.turn_right, in.turn_left) * kTurnRate * t);
     s.altitude = std::clamp(s.altitude + axis(in.climb, in.descend) * kClimbRate * t, kMinAltitude,
                             kMaxAltitude);
 
-    if (s.altitude > kAirborne) {
+    if (s.altitude > kAirborneAltitude) {
         s.speed = std::clamp(s.speed + axis(in.forward, in.brake) * kAcceleration * t, 0.0f, kMaxSpeed);
         s.x += std::sin(s.heading) * s.speed * t;
         s.z += std::cos(s.heading) * s.speed * t;
@@ -88,7 +84,7 @@ FlightInput autopilot(const FlightState& s, bool landing_leg, float elapsed) {
     float cruise;
     if (landing_leg) {
         cruise = 9.0f;
-        in.climb = elapsed < 1.0f || s.altitude <= kAirborne;
+        in.climb = elapsed < 1.0f || s.altitude <= kAirborneAltitude;
     } else {
         cruise = 24.0f;
         in.climb = elapsed < 1.0f;
@@ -106,9 +102,9 @@ FlightInput autopilot(const FlightState& s, bool landing_leg, float elapsed) {
 }
 
 void update_orbit_keys(CameraOrbit& orbit, bool i, bool j, bool k, bool l, float dt) {
-    const float t = std::min(dt, kMaxStep);
+    const float t = std::min(dt, kMaxFrameTime);
     orbit.yaw = wrap_angle(orbit.yaw + axis(l, j) * 2.0f * t);
-    orbit.pitch = std::clamp(orbit.pitch + axis(i, k) * t, kMinPitch, kMaxPitch);
+    orbit.pitch = std::clamp(orbit.pitch + axis(i, k) * t, kMinOrbitPitch, kMaxOrbitPitch);
 }
 
 void update_orbit_drag(CameraOrbit& orbit, bool right_button, std::optional<PointerPosition> pointer,
@@ -119,7 +115,8 @@ void update_orbit_drag(CameraOrbit& orbit, bool right_button, std::optional<Poin
     }
     if (dragging && last_pointer) {
         orbit.yaw = wrap_angle(orbit.yaw + (last_pointer->x - pointer->x) * 0.008f);
-        orbit.pitch = std::clamp(orbit.pitch + (pointer->y - last_pointer->y) * 0.006f, kMinPitch, kMaxPitch);
+        orbit.pitch =
+            std::clamp(orbit.pitch + (pointer->y - last_pointer->y) * 0.006f, kMinOrbitPitch, kMaxOrbitPitch);
     }
     last_pointer = pointer;
     dragging = true;

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "core/little_endian.hpp"
+#include "core/magic.hpp"
+#include "core/result.hpp"
 #include "core/utf8.hpp"
 #include "formats/archive_format.hpp"
 
@@ -57,18 +59,13 @@ std::string ascii_lower(std::string_view s) {
 }
 
 LoadResult<ResourceArchive> ResourceArchive::open(const std::string& path) {
-    auto file = ReadOnlyFile::open(path);
-    if (!file) return std::unexpected(os_error(file.error()));
     // From here on the archive owns the file and closes it on every path.
-    ResourceArchive archive(std::move(*file));
-
-    auto size = archive.file_.size();
-    if (!size) return std::unexpected(os_error(size.error()));
-    archive.file_size_ = *size;
+    ResourceArchive archive(VH_TRY_WITH(ReadOnlyFile::open(path), os_error));
+    archive.file_size_ = VH_TRY_WITH(archive.file_.size(), os_error);
 
     std::uint8_t header[fmt::kHeaderSize];
-    if (auto r = archive.read_exact(header, sizeof header); !r) return std::unexpected(r.error());
-    if (!std::equal(fmt::kMagic.begin(), fmt::kMagic.end(), header))
+    VH_TRY(archive.read_exact(header, sizeof header));
+    if (!has_magic(header, fmt::kMagic))
         return std::unexpected(LoadError::invalid("expected a RESOURCE2xxx archive"));
     const std::uint32_t records = le::load32(header + 12);
     if (records == 0) return std::unexpected(LoadError::invalid("invalid archive entry count"));
@@ -79,29 +76,27 @@ LoadResult<ResourceArchive> ResourceArchive::open(const std::string& path) {
 }
 
 LoadResult<void> ResourceArchive::seek(std::uint64_t offset) {
-    if (auto r = file_.seek(offset); !r) return std::unexpected(os_error(r.error()));
+    VH_TRY_WITH(file_.seek(offset), os_error);
     return {};
 }
 
 LoadResult<void> ResourceArchive::read_exact(std::uint8_t* out, std::size_t n) {
     while (n > 0) {
-        auto got = file_.read_some(out, n);
-        if (!got) return std::unexpected(os_error(got.error()));
-        if (*got == 0)
-            return std::unexpected(LoadError{LoadErrorKind::UnexpectedEof, "failed to fill whole buffer"});
-        out += *got;
-        n -= *got;
+        const std::size_t got = VH_TRY_WITH(file_.read_some(out, n), os_error);
+        if (got == 0) return std::unexpected(LoadError{LoadErrorKind::UnexpectedEof, "failed to fill whole buffer"});
+        out += got;
+        n -= got;
     }
     return {};
 }
 
 template <class Visit>
 LoadResult<void> ResourceArchive::walk(Visit&& visit) {
-    if (auto r = seek(fmt::kHeaderSize); !r) return r;
+    VH_TRY(seek(fmt::kHeaderSize));
     const std::uint64_t count = (directory_end_ - fmt::kHeaderSize) / fmt::kRecordSize;
     std::uint8_t record[fmt::kRecordSize];
     for (std::uint64_t i = 0; i < count; ++i) {
-        if (auto r = read_exact(record, sizeof record); !r) return r;
+        VH_TRY(read_exact(record, sizeof record));
         if (visit(decode_entry(record))) break;
     }
     return {};
@@ -109,12 +104,11 @@ LoadResult<void> ResourceArchive::walk(Visit&& visit) {
 
 LoadResult<std::vector<std::uint8_t>> ResourceArchive::read_entry(std::string_view name) {
     std::optional<ArchiveEntry> found;
-    auto scanned = walk([&](ArchiveEntry&& e) {
+    VH_TRY(walk([&](ArchiveEntry&& e) {
         if (!equal_ascii_nocase(e.name, name)) return false;
         found = std::move(e);
         return true;
-    });
-    if (!scanned) return std::unexpected(scanned.error());
+    }));
     if (!found) return std::unexpected(LoadError::invalid(utf8_lossy(name) + " is missing from the archive"));
 
     return read_data(*found);
@@ -125,19 +119,18 @@ LoadResult<std::vector<std::uint8_t>> ResourceArchive::read_data(const ArchiveEn
         e.data_start + e.length > file_size_)
         return std::unexpected(LoadError::invalid("invalid archive entry range"));
 
-    if (auto r = seek(e.data_start); !r) return std::unexpected(r.error());
+    VH_TRY(seek(e.data_start));
     std::vector<std::uint8_t> bytes(e.length);
-    if (auto r = read_exact(bytes.data(), bytes.size()); !r) return std::unexpected(r.error());
+    VH_TRY(read_exact(bytes.data(), bytes.size()));
     return bytes;
 }
 
 LoadResult<std::vector<std::string>> ResourceArchive::mission_names() {
     std::vector<std::string> names;
-    auto scanned = walk([&](ArchiveEntry&& e) {
+    VH_TRY(walk([&](ArchiveEntry&& e) {
         if (is_mission_name(e.name)) names.push_back(ascii_lower(e.name));
         return false;
-    });
-    if (!scanned) return std::unexpected(scanned.error());
+    }));
     std::sort(names.begin(), names.end());
     if (std::adjacent_find(names.begin(), names.end()) != names.end())
         return std::unexpected(LoadError::invalid("duplicate mission names in the archive"));
@@ -146,11 +139,10 @@ LoadResult<std::vector<std::string>> ResourceArchive::mission_names() {
 
 LoadResult<std::vector<ArchiveEntry>> ResourceArchive::entries() {
     std::vector<ArchiveEntry> all;
-    auto scanned = walk([&](ArchiveEntry&& e) {
+    VH_TRY(walk([&](ArchiveEntry&& e) {
         all.push_back(std::move(e));
         return false;
-    });
-    if (!scanned) return std::unexpected(scanned.error());
+    }));
     return all;
 }
 

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 
 #include "core/little_endian.hpp"
+#include "core/verify.hpp"
 #include "formats/archive_format.hpp"
 
 namespace vh {
@@ -16,7 +16,7 @@ namespace {
 }  // namespace
 
 std::array<std::uint8_t, 12> mask_entry_name(std::string_view name) {
-    if (name.size() > fmt::kNameSize) throw std::length_error("archive entry name longer than 12 bytes");
+    VH_VERIFY(name.size() <= fmt::kNameSize);
     std::array<std::uint8_t, 12> stored{};
     for (std::size_t i = 0; i < stored.size(); ++i) {
         const auto b = i < name.size() ? static_cast<std::uint8_t>(name[i]) : std::uint8_t{0};
@@ -26,7 +26,7 @@ std::array<std::uint8_t, 12> mask_entry_name(std::string_view name) {
 }
 
 void ArchiveWriter::add(std::string_view name, std::span<const std::uint8_t> data) {
-    if (name.size() > fmt::kNameSize) throw std::length_error("archive entry name longer than 12 bytes");
+    VH_VERIFY(name.size() <= fmt::kNameSize);
     entries_.push_back({std::string(name), {data.begin(), data.end()}});
 }
 

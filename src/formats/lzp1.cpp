@@ -5,39 +5,29 @@
 #include <cstring>
 
 #include "core/little_endian.hpp"
+#include "core/magic.hpp"
+#include "formats/lzp1_format.hpp"
+#include "formats/rgb_palette.hpp"
 
 namespace vh {
 namespace {
 
-constexpr std::size_t kHeaderSize = 1808;
-constexpr std::size_t kPaletteOffset = 12;
+using namespace lzp1_format;
+
 constexpr std::uint64_t kMaxPixels = 0x1000000;
 // The decoded stream may carry a trailer after the pixels; at most this much
-// of it is ever produced: a palette at trailer offset 20 at the latest, plus
-// the palette and its tag.
-constexpr std::size_t kTrailerLimit = 20 + 768 + 4;
+// of it is ever produced: a palette at its latest place, plus the palette and
+// its tag.
+constexpr std::size_t kTrailerLimit = kTrailerPaletteLast + kRgbPaletteSize + kTrailerTag.size();
 
-constexpr std::uint32_t kClearCode = 256;
-constexpr std::uint32_t kEndCode = 257;
-constexpr std::uint32_t kFirstFreeCode = 258;
-constexpr std::uint32_t kDictionarySize = 8192;
-constexpr std::uint32_t kMaxCodeWidth = 13;
-
-std::array<std::uint32_t, 256> unpack_palette(const std::uint8_t* rgb) {
-    std::array<std::uint32_t, 256> palette;
-    for (std::size_t k = 0; k < 256; ++k)
-        palette[k] = std::uint32_t{rgb[3 * k]} << 16 | std::uint32_t{rgb[3 * k + 1]} << 8 |
-                     std::uint32_t{rgb[3 * k + 2]};
-    return palette;
-}
-
-// A trailer that begins with "LZP1" may carry the image's real palette,
-// followed by the tag "CerP", somewhere from trailer offset 12 to 20; the
-// first place that fits wins.
+// A trailer that begins with the magic may carry the image's real palette,
+// followed by the tag, at any of its possible places; the first place that
+// fits wins.
 const std::uint8_t* find_trailer_palette(std::span<const std::uint8_t> trailer) {
-    if (trailer.size() < 4 || std::memcmp(trailer.data(), "LZP1", 4) != 0) return nullptr;
-    for (std::size_t i = 12; i <= 20; ++i) {
-        if (trailer.size() >= i + 772 && std::memcmp(trailer.data() + i + 768, "CerP", 4) == 0)
+    if (!has_magic(trailer, kMagic)) return nullptr;
+    for (std::size_t i = kTrailerPaletteFirst; i <= kTrailerPaletteLast; ++i) {
+        if (trailer.size() >= i + kRgbPaletteSize + kTrailerTag.size() &&
+            std::memcmp(trailer.data() + i + kRgbPaletteSize, kTrailerTag.data(), kTrailerTag.size()) == 0)
             return trailer.data() + i;
     }
     return nullptr;
@@ -92,10 +82,10 @@ struct Entry {
 }  // namespace
 
 LoadResult<IndexedImage> decode_lzp1(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), "LZP1", 4) != 0)
+    if (bytes.size() < kHeaderSize || !has_magic(bytes, kMagic))
         return std::unexpected(invalid("expected an LZP1 image"));
-    const std::uint32_t width = le::load32(bytes.data() + 4);
-    const std::uint32_t height = le::load32(bytes.data() + 8);
+    const std::uint32_t width = le::load32(bytes.data() + kWidthOffset);
+    const std::uint32_t height = le::load32(bytes.data() + kHeightOffset);
     const std::uint64_t n = std::uint64_t{width} * height;
     if (n == 0 || n > kMaxPixels) return std::unexpected(invalid("invalid image dimensions"));
 
@@ -120,7 +110,7 @@ LoadResult<IndexedImage> decode_lzp1(std::span<const std::uint8_t> bytes) {
     const std::uint8_t* const in_end = bytes.data() + bytes.size();
     std::uint64_t bit_buffer = 0;
     std::uint32_t bit_count = 0;
-    std::uint32_t code_width = 9;
+    std::uint32_t code_width = kMinCodeWidth;
     std::uint32_t next_free = kFirstFreeCode;
     bool has_previous = false;
     Entry previous{};  // where the previous code's string was just produced
@@ -170,7 +160,7 @@ LoadResult<IndexedImage> decode_lzp1(std::span<const std::uint8_t> bytes) {
             }
             if (previous.length < room) base[pos + previous.length] = base[previous.start];
         } else if (code == kClearCode) {
-            code_width = 9;
+            code_width = kMinCodeWidth;
             next_free = kFirstFreeCode;
             has_previous = false;
             continue;
@@ -199,7 +189,7 @@ LoadResult<IndexedImage> decode_lzp1(std::span<const std::uint8_t> bytes) {
     IndexedImage image;
     image.width = width;
     image.height = height;
-    image.palette = unpack_palette(rgb);
+    image.palette = read_rgb_palette(rgb);
     out.resize(n);
     image.pixels = std::move(out);
     return image;

@@ -1,28 +1,15 @@
 #include "formats/lzp1_writer.hpp"
 
-#include <algorithm>
-#include <cassert>
 #include <cstring>
-#include <stdexcept>
 
 #include "core/little_endian.hpp"
+#include "core/verify.hpp"
+#include "formats/rgb_palette.hpp"
 
 namespace vh {
 namespace {
 
-constexpr std::uint32_t kClearCode = 256;
-constexpr std::uint32_t kEndCode = 257;
-constexpr std::uint32_t kFirstFreeCode = 258;
-constexpr std::uint32_t kDictionarySize = 8192;
-constexpr std::uint32_t kMaxCodeWidth = 13;
-
-void put_rgb(std::vector<std::uint8_t>& out, const std::array<std::uint32_t, 256>& palette) {
-    for (std::uint32_t c : palette) {
-        out.push_back(static_cast<std::uint8_t>(c >> 16));
-        out.push_back(static_cast<std::uint8_t>(c >> 8));
-        out.push_back(static_cast<std::uint8_t>(c));
-    }
-}
+using namespace lzp1_format;
 
 // The encoder's dictionary: (prefix code, next byte) -> code, open addressing.
 // A clear starts a new generation instead of wiping the table.
@@ -75,7 +62,7 @@ void Lzp1CodeWriter::put_code(std::uint32_t code) {
 
 void Lzp1CodeWriter::put_clear() {
     put(kClearCode);
-    width_ = 9;
+    width_ = kMinCodeWidth;
     next_free_ = kFirstFreeCode;
     has_previous_ = false;
 }
@@ -94,7 +81,7 @@ void Lzp1CodeWriter::flush() {
 void Lzp1CodeWriter::put(std::uint32_t code) {
     // A wider code would spill into the next one and make another stream
     // than the one asked for.
-    if (code >= (1u << width_)) throw std::invalid_argument("LZP1 code wider than the code width");
+    VH_VERIFY(code < (1u << width_));
     bits_ |= code << bit_count_;
     bit_count_ += width_;
     while (bit_count_ >= 8) {
@@ -106,27 +93,27 @@ void Lzp1CodeWriter::put(std::uint32_t code) {
 
 std::vector<std::uint8_t> lzp1_header(std::uint32_t width, std::uint32_t height,
                                       const std::array<std::uint32_t, 256>& palette) {
-    std::vector<std::uint8_t> out;
-    out.reserve(1808);
-    out.insert(out.end(), {'L', 'Z', 'P', '1'});
+    std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
+    out.reserve(kHeaderSize);
     le::append32(out, width);
     le::append32(out, height);
-    put_rgb(out, palette);
-    out.resize(1808, 0);
+    append_rgb_palette(out, palette);
+    out.resize(kHeaderSize, 0);
     return out;
 }
 
 std::vector<std::uint8_t> lzp1_palette_trailer(const std::array<std::uint32_t, 256>& palette) {
-    std::vector<std::uint8_t> out = {'L', 'Z', 'P', '1', 0, 0, 0, 0, 0, 0, 0, 0};
-    put_rgb(out, palette);
-    out.insert(out.end(), {'C', 'e', 'r', 'P'});
+    std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
+    out.resize(kTrailerPaletteFirst, 0);
+    append_rgb_palette(out, palette);
+    out.insert(out.end(), kTrailerTag.begin(), kTrailerTag.end());
     return out;
 }
 
 std::vector<std::uint8_t> encode_lzp1_codes(std::span<const std::uint8_t> data,
                                             const Lzp1WriteOptions& options) {
-    assert(options.max_code_width >= 9 && options.max_code_width <= 13);
-    const std::uint32_t max_width = static_cast<std::uint32_t>(std::clamp(options.max_code_width, 9, 13));
+    VH_VERIFY(options.max_code_width >= int{kMinCodeWidth} && options.max_code_width <= int{kMaxCodeWidth});
+    const auto max_width = static_cast<std::uint32_t>(options.max_code_width);
     // Below 13 bits the decoder must never add entry 2^width - 1: adding it
     // would widen the codes.
     const std::uint32_t limit = max_width == kMaxCodeWidth ? kDictionarySize : (1u << max_width) - 1;
@@ -159,7 +146,7 @@ std::vector<std::uint8_t> encode_lzp1_codes(std::span<const std::uint8_t> data,
 }
 
 std::vector<std::uint8_t> encode_lzp1(const IndexedImage& image, const Lzp1WriteOptions& options) {
-    assert(std::uint64_t{image.width} * image.height == image.pixels.size());
+    VH_VERIFY(std::uint64_t{image.width} * image.height == image.pixels.size());
     std::vector<std::uint8_t> out =
         lzp1_header(image.width, image.height, options.header_palette.value_or(image.palette));
     std::vector<std::uint8_t> codes;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/indexed_image.hpp"
+#include "formats/lzp1_format.hpp"
 
 namespace vh {
 
@@ -46,8 +47,8 @@ std::vector<std::uint8_t> encode_lzp1_codes(std::span<const std::uint8_t> data,
 // decoder will use for each: it adds a dictionary entry for every code but
 // the first after a clear, and widens its codes once the next free code
 // reaches a power of two. Any code value that fits the current width may be
-// written, so that tests can also build broken streams; a wider one throws
-// std::invalid_argument.
+// written, so that tests can also build broken streams; a wider one is a
+// programming error.
 class Lzp1CodeWriter {
 public:
     // Writes `code` and advances the decoder's dictionary as reading it will.
@@ -71,8 +72,8 @@ private:
     std::vector<std::uint8_t> out_;
     std::uint32_t bits_ = 0;
     std::uint32_t bit_count_ = 0;
-    std::uint32_t width_ = 9;
-    std::uint32_t next_free_ = 258;
+    std::uint32_t width_ = lzp1_format::kMinCodeWidth;
+    std::uint32_t next_free_ = lzp1_format::kFirstFreeCode;
     bool has_previous_ = false;
 };
 

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "core/little_endian.hpp"
+#include "core/magic.hpp"
+#include "core/result.hpp"
 #include "formats/model_3do_format.hpp"
 #include "formats/pcx.hpp"
 
@@ -35,6 +37,18 @@ Section section(std::span<const std::uint8_t> bytes, std::size_t start_at, std::
 
 LoadError bad_section() { return LoadError::invalid("invalid 3DO section"); }
 
+// The header's three sections; each is checked where its contents are needed.
+struct Layout {
+    Section materials, vertices, faces;
+};
+
+LoadResult<Layout> read_layout(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kHeaderSize || !has_magic(bytes, kMagic))
+        return std::unexpected(LoadError::invalid("expected a 3DO1 model"));
+    return Layout{section(bytes, kMaterialsStart, kMaterialSize), section(bytes, kVerticesStart, kVertexSize),
+                  section(bytes, kFacesStart, kFaceSize)};
+}
+
 ModelMaterial read_material(const std::uint8_t* record) {
     ModelMaterial m;
     const std::uint32_t r = record[16], g = record[17], b = record[18];
@@ -51,24 +65,14 @@ std::array<float, 3> model_point(std::int32_t a, std::int32_t b, std::int32_t c)
 }
 
 LoadResult<ModelSections> read_model_sections(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, 4) != 0) {
-        return std::unexpected(LoadError::invalid("expected a 3DO1 model"));
-    }
-    const Section materials = section(bytes, kMaterialsStart, kMaterialSize);
-    const Section vertices = section(bytes, kVerticesStart, kVertexSize);
-    const Section faces = section(bytes, kFacesStart, kFaceSize);
+    const auto [materials, vertices, faces] = VH_TRY(read_layout(bytes));
     if (!materials.valid || !vertices.valid || !faces.valid) return std::unexpected(bad_section());
     return ModelSections{materials.size() / kMaterialSize, vertices.size() / kVertexSize, faces.size() / kFaceSize};
 }
 
 LoadResult<void> load_model(AircraftModel& model, ResourceArchive& archive, std::span<const std::uint8_t> bytes,
                             const std::array<float, 3>& offset, PartSpin spin) {
-    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, 4) != 0) {
-        return std::unexpected(LoadError::invalid("expected a 3DO1 model"));
-    }
-    const Section materials = section(bytes, kMaterialsStart, kMaterialSize);
-    const Section vertices = section(bytes, kVerticesStart, kVertexSize);
-    const Section faces = section(bytes, kFacesStart, kFaceSize);
+    const auto [materials, vertices, faces] = VH_TRY(read_layout(bytes));
     if (!materials.valid) return std::unexpected(bad_section());
 
     const std::uint64_t base = model.materials.size();
@@ -82,11 +86,7 @@ LoadResult<void> load_model(AircraftModel& model, ResourceArchive& archive, std:
         const std::string_view texture_name(name, ::strnlen(name, 12));
         if (!texture_name.empty()) {
             auto [known, added] = textures.try_emplace(ascii_lower(texture_name));
-            if (added) {
-                auto texture = read_texture(archive, texture_name);
-                if (!texture) return std::unexpected(std::move(texture.error()));
-                known->second = std::move(*texture);
-            }
+            if (added) known->second = VH_TRY(read_texture(archive, texture_name));
             material.texture = known->second;
         }
         model.materials.push_back(std::move(material));

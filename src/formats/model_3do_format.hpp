@@ -1,12 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 namespace vh::model_3do_format {
 
 // Layout of a 3DO1 model entry, shared by the reader and the writer. All
 // integers are little-endian; offsets count from the start of the entry.
-inline constexpr char kMagic[4] = {'3', 'D', 'O', '1'};
+inline constexpr std::array<char, 4> kMagic{'3', 'D', 'O', '1'};
 inline constexpr std::size_t kHeaderSize = 92;
 
 // Header fields: signed 32-bit offsets. The three sections are contiguous,

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
 
 #include "core/little_endian.hpp"
 #include "core/numeric.hpp"
+#include "core/verify.hpp"
 #include "formats/model_3do.hpp"
 #include "formats/model_3do_format.hpp"
 
@@ -14,7 +14,12 @@ namespace {
 
 using namespace model_3do_format;
 
-void put_i32(std::vector<std::uint8_t>& out, std::size_t at, std::int64_t v) {
+void put_i32(std::vector<std::uint8_t>& out, std::size_t at, std::int32_t v) {
+    le::store32(&out[at], static_cast<std::uint32_t>(v));
+}
+
+// The low 32 bits of an offset; a writer of broken models may ask for more.
+void put_offset(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t v) {
     le::store32(&out[at], static_cast<std::uint32_t>(v));
 }
 
@@ -46,19 +51,19 @@ std::vector<std::uint8_t> encode_3do(const Model3do& model) {
     const std::size_t faces = vertices + kVertexSize * model.vertices.size();
     const std::size_t table = faces + kFaceSize * model.faces.size();
     const std::size_t end = table + kPointSize * model.attachments.size();
-    if (end > 0x7FFFFFFF) throw std::length_error("3DO1 model too large");
+    VH_VERIFY(end <= 0x7FFFFFFF);  // offsets are signed 32-bit
 
     std::vector<std::uint8_t> out(end, 0);
-    std::memcpy(out.data(), kMagic, 4);
-    put_i32(out, kMaterialsStart, materials);
-    put_i32(out, kVerticesStart, vertices);
-    put_i32(out, kFacesStart, faces);
-    put_i32(out, kFacesEnd, table);
-    put_i32(out, kAttachmentTable, table);
+    std::memcpy(out.data(), kMagic.data(), kMagic.size());
+    put_offset(out, kMaterialsStart, materials);
+    put_offset(out, kVerticesStart, vertices);
+    put_offset(out, kFacesStart, faces);
+    put_offset(out, kFacesEnd, table);
+    put_offset(out, kAttachmentTable, table);
 
     std::size_t at = materials;
     for (const Model3doMaterial& m : model.materials) {
-        if (m.texture.size() > 12) throw std::length_error("texture name longer than 12 bytes");
+        VH_VERIFY(m.texture.size() <= 12);
         std::memcpy(out.data() + at, m.texture.data(), m.texture.size());
         out[at + 15] = m.flags;
         out[at + 16] = static_cast<std::uint8_t>(m.colour >> 16);
@@ -75,8 +80,8 @@ std::vector<std::uint8_t> encode_3do(const Model3do& model) {
         at += kVertexSize;
     }
     for (const Model3doFace& f : model.faces) {
-        put_i32(out, at + 4, std::int64_t{f.material} * kMaterialSize);
-        for (std::size_t i = 0; i < 3; ++i) put_i32(out, at + 8 + 4 * i, std::int64_t{f.vertices[i]} * kVertexSize);
+        put_offset(out, at + 4, std::uint64_t{f.material} * kMaterialSize);
+        for (std::size_t i = 0; i < 3; ++i) put_offset(out, at + 8 + 4 * i, std::uint64_t{f.vertices[i]} * kVertexSize);
         at += kFaceSize;
     }
     for (const auto& point : model.attachments) {

@@ -4,17 +4,21 @@
 #include <cstring>
 
 #include "core/little_endian.hpp"
+#include "core/magic.hpp"
+#include "core/result.hpp"
 #include "formats/lzp1.hpp"
+#include "formats/lzp1_format.hpp"
+#include "formats/pcx_format.hpp"
+#include "formats/rgb_palette.hpp"
 
 namespace vh {
 namespace {
 
-constexpr std::size_t kHeaderSize = 128;
-constexpr std::size_t kPaletteSize = 768;
+using namespace pcx_format;
+
 // Header, palette marker and palette: the smallest entry worth decoding.
-constexpr std::size_t kMinSize = kHeaderSize + 1 + kPaletteSize;
+constexpr std::size_t kMinSize = kHeaderSize + 1 + kRgbPaletteSize;
 constexpr std::uint32_t kMaxSide = 2048;  // rows and bytes per line
-constexpr std::uint8_t kPaletteMarker = 12;
 
 LoadError not_a_texture() { return LoadError::invalid("expected an indexed PCX texture"); }
 
@@ -46,47 +50,41 @@ LoadResult<std::vector<std::uint8_t>> expand_runs(std::span<const std::uint8_t> 
 
 LoadResult<IndexedImage> decode_texture(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 4) return std::unexpected(not_a_texture());
-    if (std::memcmp(bytes.data(), "LZP1", 4) == 0) return decode_lzp1(bytes);
-    if (bytes.size() < kMinSize || bytes[0] != 0x0A || bytes[1] != 0x05 || bytes[2] != 0x01 || bytes[3] != 0x08 ||
-        bytes[65] != 1) {
+    if (has_magic(bytes, lzp1_format::kMagic)) return decode_lzp1(bytes);
+    if (bytes.size() < kMinSize || !has_magic(bytes, kSignature) || bytes[kPlanesField] != 1)
         return std::unexpected(not_a_texture());
-    }
 
-    const std::uint32_t xmin = le::load16(bytes, 4);
-    const std::uint32_t ymin = le::load16(bytes, 6);
-    const std::uint32_t xmax = le::load16(bytes, 8);
-    const std::uint32_t ymax = le::load16(bytes, 10);
+    const std::uint32_t xmin = le::load16(bytes, kXMinField);
+    const std::uint32_t ymin = le::load16(bytes, kYMinField);
+    const std::uint32_t xmax = le::load16(bytes, kXMaxField);
+    const std::uint32_t ymax = le::load16(bytes, kYMaxField);
     const std::uint32_t width = xmax + 1 >= xmin ? xmax + 1 - xmin : 0;
     const std::uint32_t height = ymax + 1 >= ymin ? ymax + 1 - ymin : 0;
-    const std::uint32_t stride = le::load16(bytes, 66);
-    const std::size_t marker = bytes.size() - kPaletteSize - 1;
+    const std::uint32_t stride = le::load16(bytes, kStrideField);
+    const std::size_t marker = bytes.size() - kRgbPaletteSize - 1;
     if (height > kMaxSide || stride > kMaxSide || ymax < ymin || width == 0 || width > stride ||
         bytes[marker] != kPaletteMarker) {
         return std::unexpected(LoadError::invalid("invalid PCX dimensions or palette"));
     }
 
-    auto rows = expand_runs(bytes.subspan(kHeaderSize, marker - kHeaderSize), std::size_t{height} * stride);
-    if (!rows) return std::unexpected(std::move(rows.error()));
+    const std::vector<std::uint8_t> rows =
+        VH_TRY(expand_runs(bytes.subspan(kHeaderSize, marker - kHeaderSize), std::size_t{height} * stride));
 
     IndexedImage image;
     image.width = width;
     image.height = height;
-    const std::uint8_t* rgb = bytes.data() + bytes.size() - kPaletteSize;
-    for (std::size_t i = 0; i < image.palette.size(); ++i) {
-        image.palette[i] = std::uint32_t{rgb[3 * i]} << 16 | std::uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
-    }
+    image.palette = read_rgb_palette(bytes.data() + bytes.size() - kRgbPaletteSize);
     // Each stored row holds `stride` bytes; the picture is the first `width`.
     image.pixels.resize(std::size_t{width} * height);
     for (std::size_t y = 0; y < height; ++y) {
-        std::memcpy(image.pixels.data() + y * width, rows->data() + y * stride, width);
+        std::memcpy(image.pixels.data() + y * width, rows.data() + y * stride, width);
     }
     return image;
 }
 
 LoadResult<IndexedImage> read_texture(ResourceArchive& archive, std::string_view name) {
-    auto bytes = archive.read_entry(name);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
-    return decode_texture(*bytes);
+    const std::vector<std::uint8_t> bytes = VH_TRY(archive.read_entry(name));
+    return decode_texture(bytes);
 }
 
 }  // namespace vh

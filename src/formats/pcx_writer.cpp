@@ -1,12 +1,16 @@
 #include "formats/pcx_writer.hpp"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "core/little_endian.hpp"
+#include "core/verify.hpp"
+#include "formats/pcx_format.hpp"
+#include "formats/rgb_palette.hpp"
 
 namespace vh {
 namespace {
+
+using namespace pcx_format;
 
 // Appends one row: runs of up to 63 equal bytes; a single byte below 0xC0
 // stands for itself, anything else needs a run header.
@@ -26,25 +30,21 @@ std::vector<std::uint8_t> encode_pcx(const IndexedImage& image, const PcxWriteOp
     const std::uint32_t width = image.width;
     const std::uint32_t height = image.height;
     const std::uint32_t stride = options.stride.value_or(static_cast<std::uint16_t>((width + 1) & ~1u));
-    if (image.pixels.size() != std::size_t{width} * height || width == 0 || height == 0 ||
-        options.xmin + width - 1 > 0xFFFF || options.ymin + height - 1 > 0xFFFF || stride < width ||
-        stride > 0xFFFF) {
-        throw std::invalid_argument("image does not fit a PCX file");
-    }
+    // The image must fit a PCX file.
+    VH_VERIFY(image.pixels.size() == std::size_t{width} * height && width != 0 && height != 0);
+    VH_VERIFY(options.xmin + width - 1 <= 0xFFFF && options.ymin + height - 1 <= 0xFFFF);
+    VH_VERIFY(stride >= width && stride <= 0xFFFF);
 
-    std::vector<std::uint8_t> out(128, 0);
-    out[0] = 0x0A;  // manufacturer
-    out[1] = 0x05;  // version
-    out[2] = 0x01;  // run-length encoding
-    out[3] = 0x08;  // bits per pixel
-    le::store16(&out[4], options.xmin);
-    le::store16(&out[6], options.ymin);
-    le::store16(&out[8], options.xmin + width - 1);
-    le::store16(&out[10], options.ymin + height - 1);
+    std::vector<std::uint8_t> out(kHeaderSize, 0);
+    std::copy(kSignature.begin(), kSignature.end(), out.begin());
+    le::store16(&out[kXMinField], options.xmin);
+    le::store16(&out[kYMinField], options.ymin);
+    le::store16(&out[kXMaxField], options.xmin + width - 1);
+    le::store16(&out[kYMaxField], options.ymin + height - 1);
     le::store16(&out[12], 72);  // resolution, informative only
     le::store16(&out[14], 72);
-    out[65] = 1;  // one plane
-    le::store16(&out[66], stride);
+    out[kPlanesField] = 1;
+    le::store16(&out[kStrideField], stride);
     le::store16(&out[68], 1);  // palette type: colour
 
     std::vector<std::uint8_t> row(stride, 0);
@@ -53,12 +53,8 @@ std::vector<std::uint8_t> encode_pcx(const IndexedImage& image, const PcxWriteOp
         encode_row(out, row.data(), row.size());
     }
 
-    out.push_back(12);
-    for (std::uint32_t c : image.palette) {
-        out.push_back(static_cast<std::uint8_t>(c >> 16));
-        out.push_back(static_cast<std::uint8_t>(c >> 8));
-        out.push_back(static_cast<std::uint8_t>(c));
-    }
+    out.push_back(kPaletteMarker);
+    append_rgb_palette(out, image.palette);
     return out;
 }
 

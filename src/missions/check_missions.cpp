@@ -27,11 +27,9 @@ std::string_view category_of(std::string_view mission_name) {
 }  // namespace
 
 Status check_missions(const std::string& archive_path, std::ostream& out) {
-    auto archive = ResourceArchive::open(archive_path);
-    if (!archive) return std::unexpected(std::move(archive.error().message));
-    auto names = archive->mission_names();
-    if (!names) return std::unexpected(std::move(names.error().message));
-    if (names->empty()) return std::unexpected("No mission files found in archive");
+    ResourceArchive archive = VH_TRY_WITH(ResourceArchive::open(archive_path), error_text);
+    const std::vector<std::string> names = VH_TRY_WITH(archive.mission_names(), error_text);
+    if (names.empty()) return std::unexpected("No mission files found in archive");
 
     // Ordered by label, so the report lists categories in byte order.
     std::map<std::string, CategoryStats, std::less<>> categories;
@@ -40,15 +38,14 @@ Status check_missions(const std::string& archive_path, std::ostream& out) {
 
     // Each script is dropped once counted; a failure ends the check before
     // anything is printed.
-    for (const std::string& name : *names) {
-        auto script = load_mission_script(*archive, name);
-        if (!script) return std::unexpected(std::move(script.error()));
+    for (const std::string& name : names) {
+        const TriggerScript script = VH_TRY(load_mission_script(archive, name));
         CategoryStats& stats = categories[std::string(category_of(name))];
-        const auto rule_count = static_cast<std::uint64_t>(script->rules.size());
+        const auto rule_count = static_cast<std::uint64_t>(script.rules.size());
         stats.files += 1;
         stats.rules += rule_count;
         if (rule_count == 0) stats.empty_blocks += 1;
-        for (const TriggerRule& rule : script->rules) {
+        for (const TriggerRule& rule : script.rules) {
             for (const TriggerCondition& c : rule.conditions) condition_names.insert(c.opcode.name);
             action_names.insert(rule.action.name);
         }

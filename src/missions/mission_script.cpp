@@ -5,16 +5,8 @@
 namespace vh {
 
 TextResult<TriggerScript> load_mission_script(ResourceArchive& archive, std::string_view name) {
-    auto bytes = archive.read_entry(name);
-    if (!bytes) return std::unexpected(std::move(bytes.error().message));
-    auto script = parse_trigger_data(*bytes);
-    if (!script) {
-        std::string message(name);
-        message += ": ";
-        message += script.error();
-        return std::unexpected(std::move(message));
-    }
-    return script;
+    const std::vector<std::uint8_t> bytes = VH_TRY_WITH(archive.read_entry(name), error_text);
+    return VH_TRY_WITH(parse_trigger_data(bytes), prefixed(std::string(name)));
 }
 
 }  // namespace vh

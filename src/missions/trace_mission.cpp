@@ -118,13 +118,11 @@ private:
 
 Status trace_mission(const std::string& archive_path, const std::string& mission_name,
                      std::span<const std::string> condition_texts, std::ostream& out) {
-    auto archive = ResourceArchive::open(archive_path);
-    if (!archive) return std::unexpected(std::move(archive.error().message));
-    auto script = load_mission_script(*archive, mission_name);
-    if (!script) return std::unexpected(std::move(script.error()));
+    ResourceArchive archive = VH_TRY_WITH(ResourceArchive::open(archive_path), error_text);
+    const TriggerScript script = VH_TRY(load_mission_script(archive, mission_name));
 
     SyntheticInputs inputs;
-    const ConditionSet conditions = condition_texts.empty() ? ConditionSet{} : conditions_of(*script);
+    const ConditionSet conditions = condition_texts.empty() ? ConditionSet{} : conditions_of(script);
     for (const std::string& typed : condition_texts) {
         auto predicate = read_condition_text(typed);
         if (!predicate || !conditions.contains(*predicate))
@@ -135,13 +133,11 @@ Status trace_mission(const std::string& archive_path, const std::string& mission
     // The whole trace is gathered first, so a failing tick prints nothing.
     std::string trace = mission_name + ": synthetic predicate inputs, provisional OR-of-conjunctions evaluation\n";
     TraceHandler handler(inputs, trace);
-    TriggerEngine engine(*script);
-    auto first = engine.tick(handler);
-    if (!first) return std::unexpected(std::move(first.error()));
-    trace += "Tick 1: " + std::to_string(*first) + " actions\n";
-    auto second = engine.tick(handler);
-    if (!second) return std::unexpected(std::move(second.error()));
-    trace += "Tick 2 (same inputs): " + std::to_string(*second) + " actions\n";
+    TriggerEngine engine(script);
+    const std::uint64_t first = VH_TRY(engine.tick(handler));
+    trace += "Tick 1: " + std::to_string(first) + " actions\n";
+    const std::uint64_t second = VH_TRY(engine.tick(handler));
+    trace += "Tick 2 (same inputs): " + std::to_string(second) + " actions\n";
     out << trace;
     return {};
 }

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
 #include <vector>
 
 #include "core/cpu_features.hpp"
 #include "core/numeric.hpp"
+#include "core/verify.hpp"
 
 #if defined(__SSE__)
 #include <immintrin.h>
@@ -97,8 +97,6 @@ float negative_quotient_limit(float a) {
     return f;
 }
 
-[[noreturn]] void internal_error(const char* what) { throw std::logic_error(what); }
-
 // The smallest and largest non-NaN values seen, and whether a NaN was seen,
 // lane by lane.
 struct Extent {
@@ -148,9 +146,7 @@ VH_END_AVX2_CODE
 
 void check_texture(const IndexedImage& texture) {
     const std::size_t texels = std::size_t{texture.width} * texture.height;
-    if (texels == 0 || texels > kMaxTexels || texture.pixels.size() < texels) {
-        internal_error("texture of impossible dimensions");
-    }
+    VH_VERIFY(texels != 0 && texels <= kMaxTexels && texture.pixels.size() >= texels);
 }
 
 }  // namespace
@@ -170,7 +166,7 @@ void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float h
                    float eye_height, float distance, float rotor_phase) {
     const std::uint32_t w = framebuffer.width;
     const std::uint32_t h = framebuffer.height;
-    if (framebuffer.pixels.size() < std::size_t{w} * h) internal_error("framebuffer smaller than its dimensions");
+    VH_VERIFY(framebuffer.pixels.size() >= std::size_t{w} * h);
 
     const Trig rotor{std::sin(rotor_phase), std::cos(rotor_phase)};
     const Trig yaw{std::sin(view_yaw), std::cos(view_yaw)};
@@ -180,11 +176,11 @@ void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float h
     projected.reserve(model.triangles.size());
     Extent xs, ys;
     for (const ModelTriangle& t : model.triangles) {
-        if (t.material >= model.materials.size()) internal_error("triangle refers to a missing material");
+        VH_VERIFY(t.material < model.materials.size());
         const Projection v = project(t, rotor, yaw, half_width, horizon, focal, eye_height, distance);
         ProjectedTriangle& p = projected.emplace_back();
         p.material = t.material;
-        for (int i = 0; i < 3; ++i) p.vertices[i] = {v.sx[i], v.sy[i], v.depth[i], t.vertices[i].u, t.vertices[i].v};
+        for (std::size_t i = 0; i < 3; ++i) p.vertices[i] = {v.sx[i], v.sy[i], v.depth[i], t.vertices[i].u, t.vertices[i].v};
         xs.add(v.sx);
         ys.add(v.sy);
     }
@@ -194,7 +190,7 @@ void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float h
     if (area.xmin >= area.xmax || area.ymin >= area.ymax) return;
     const std::size_t cell_count = area.width() * (area.ymax - area.ymin);
     // Cells are numbered in 32 bits; more would be a 16 GiB depth buffer.
-    if (cell_count > std::numeric_limits<std::uint32_t>::max()) internal_error("depth area too large");
+    VH_VERIFY(cell_count <= std::numeric_limits<std::uint32_t>::max());
     area.cells.assign(cell_count, 0.0f);
 
     for (const ModelMaterial& m : model.materials) {

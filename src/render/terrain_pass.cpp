@@ -302,44 +302,45 @@ private:
         for (; i < n; ++i) march_column(c0 + i, i);
     }
 
-    // The plain march of one column.
-    void march_column(std::uint32_t column, std::uint32_t i) {
+    // The plain march of one column: `fill(top, end, colour)` paints rows
+    // [top, end) of the column with terrain. Returns the first terrain row
+    // (the rows above it are sky).
+    template <class Fill>
+    std::uint32_t march_plain(std::uint32_t column, Fill fill) const {
         float dx, dz;
         setup_.ray(column, dx, dz);
-        std::uint32_t* const out = block_.column(i);
         std::uint32_t lowest_free = setup_.height;
         for (std::size_t k = 0; k < kMaxSamples && lowest_free > setup_.stop_row[k]; ++k) {
             const float d = kRaySteps.distance[k];
             const std::size_t index = setup_.cell(setup_.camera.eye_x + dx * d, setup_.camera.eye_z + dz * d);
             const std::uint32_t p = setup_.project(setup_.heights[index], d);
             if (p < lowest_free) {
-                lanes4::fill_rows_up(out, p, lowest_free, setup_.sample_colour(index, k));
+                fill(p, lowest_free, setup_.sample_colour(index, k));
                 lowest_free = p;
             }
         }
-        block_.sky_end[i] = lowest_free;
+        return lowest_free;
+    }
+
+    // The plain march into the column buffer.
+    void march_column(std::uint32_t column, std::uint32_t i) {
+        std::uint32_t* const out = block_.column(i);
+        block_.sky_end[i] = march_plain(column, [out](std::uint32_t top, std::uint32_t end, std::uint32_t colour) {
+            lanes4::fill_rows_up(out, top, end, colour);
+        });
     }
 
     // The plain march straight into a frame column, for frames too tall for
     // the column buffer.
     void march_into_frame(std::uint32_t column) {
-        float dx, dz;
-        setup_.ray(column, dx, dz);
         const std::size_t stride = fb_.width;
         std::uint32_t* const out = fb_.pixels.data() + column;
-        std::uint32_t lowest_free = setup_.height;
-        for (std::size_t k = 0; k < kMaxSamples && lowest_free > setup_.stop_row[k]; ++k) {
-            const float d = kRaySteps.distance[k];
-            const std::size_t index = setup_.cell(setup_.camera.eye_x + dx * d, setup_.camera.eye_z + dz * d);
-            const std::uint32_t p = setup_.project(setup_.heights[index], d);
-            if (p < lowest_free) {
-                const std::uint32_t colour = setup_.sample_colour(index, k);
-                for (std::uint32_t r = p; r < lowest_free; ++r) out[r * stride] = colour;
-                lowest_free = p;
-            }
-        }
+        const std::uint32_t sky_end =
+            march_plain(column, [out, stride](std::uint32_t top, std::uint32_t end, std::uint32_t colour) {
+                for (std::uint32_t r = top; r < end; ++r) out[r * stride] = colour;
+            });
         SkyGradient::Cursor sky(sky_, 0);
-        for (std::uint32_t r = 0; r < lowest_free; ++r, sky.next()) out[r * stride] = sky.colour();
+        for (std::uint32_t r = 0; r < sky_end; ++r, sky.next()) out[r * stride] = sky.colour();
     }
 
     // Writes the block's columns into the frame: the sky above each

@@ -1,8 +1,8 @@
 #include "render/view.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "core/verify.hpp"
 #include "render/camera.hpp"
 #include "render/marker.hpp"
 #include "render/rasterizer.hpp"
@@ -14,7 +14,7 @@ namespace vh {
 void render_view(Framebuffer& framebuffer, const Terrain& terrain, const FlightState& flight,
                  const std::optional<ChaseRequest>& chase) {
     // Every write below relies on this.
-    if (framebuffer.pixels.size() != std::size_t{framebuffer.width} * framebuffer.height) std::abort();
+    VH_VERIFY(framebuffer.pixels.size() == std::size_t{framebuffer.width} * framebuffer.height);
 
     if (framebuffer.width < kSmallestFrame || framebuffer.height < kSmallestFrame) {
         std::fill(framebuffer.pixels.begin(), framebuffer.pixels.end(), kSkyTopColour);

@@ -176,9 +176,7 @@ TextResult<TrainingRoute> parse_training_route(std::span<const std::uint8_t> byt
     }
     if (route.points.empty()) return std::unexpected("training requires at least one point");
 
-    auto script = parse_trigger_data(bytes);
-    if (!script) return std::unexpected(std::move(script.error()));
-    route.rules = std::move(*script);
+    route.rules = VH_TRY(parse_trigger_data(bytes));
 
     const std::size_t n = route.points.size();
     const std::size_t m = route.rules.rules.size();

@@ -8,8 +8,6 @@ namespace vh {
 namespace {
 
 constexpr float kConfirmationRadius = 12.0f;  // horizontal, no wrap around the terrain
-constexpr float kAirborneHeight = 3.0f;       // "reached" needs more than this above the ground
-constexpr float kGroundHeight = 2.0f;         // "landed" needs at most this
 
 const std::string kMissingPosition = "missing training objective position";
 
@@ -27,43 +25,43 @@ public:
     TrainingHandler(TrainingState& training, FlightState& flight) : training_(training), flight_(flight) {}
 
     TextResult<bool> condition(const TriggerOpcode& opcode) override {
-        const auto w = waypoint(opcode);
-        if (!w) return std::unexpected(w.error());
+        const std::uint64_t w = VH_TRY(waypoint(opcode));
         // Only the current objective can hold, so a marker passed out of
         // order is ignored.
-        if (*w != training_.current_) return false;
+        if (w != training_.current_) return false;
         const auto& positions = training_.positions_;
         const std::uint64_t n = positions.size();
-        if (opcode.name == "landed" && training_.has_landing_ && *w == n) {
+        if (opcode.name == "landed" && training_.has_landing_ && w == n) {
             if (n == 0) return std::unexpected(kMissingPosition);
-            return flight_.altitude <= kGroundHeight && flight_.speed == 0.0f && within_radius(flight_, positions[n - 1]);
+            // Landed: resting on the ground at the last waypoint.
+            return flight_.altitude <= kMinAltitude && flight_.speed == 0.0f && within_radius(flight_, positions[n - 1]);
         }
         if (opcode.name == "reached") {
-            if (*w >= n) return std::unexpected(kMissingPosition);
-            return flight_.altitude > kAirborneHeight && within_radius(flight_, positions[*w]);
+            if (w >= n) return std::unexpected(kMissingPosition);
+            // Reached: flying over the waypoint, not driving past it.
+            return flight_.altitude > kAirborneAltitude && within_radius(flight_, positions[w]);
         }
         return std::unexpected("unknown training condition: " + opcode.name);
     }
 
     Status action(const TriggerOpcode& opcode) override {
-        const auto w = waypoint(opcode);
-        if (!w) return std::unexpected(w.error());
-        if (*w != training_.current_)
-            return std::unexpected("objective " + std::to_string(*w + 1) + " is out of sequence");
+        const std::uint64_t w = VH_TRY(waypoint(opcode));
+        if (w != training_.current_)
+            return std::unexpected("objective " + std::to_string(w + 1) + " is out of sequence");
         const auto& positions = training_.positions_;
         const std::uint64_t n = positions.size();
-        if (opcode.name == "advance" && *w < n) {
-            training_.current_ = *w + 1;
-            if (*w + 1 < n) {
-                flight_.target_x = positions[*w + 1].x;
-                flight_.target_z = positions[*w + 1].z;
+        if (opcode.name == "advance" && w < n) {
+            training_.current_ = w + 1;
+            if (w + 1 < n) {
+                flight_.target_x = positions[w + 1].x;
+                flight_.target_z = positions[w + 1].z;
             } else if (!training_.has_landing_) {
                 flight_.completed = true;
             }
             // With a landing the marker stays on the last waypoint.
             return {};
         }
-        if (opcode.name == "finish" && training_.has_landing_ && *w == n) {
+        if (opcode.name == "finish" && training_.has_landing_ && w == n) {
             training_.current_ = n + 1;
             flight_.completed = true;
             return {};
@@ -102,8 +100,7 @@ TrainingState::TrainingState(const TrainingRoute& route, FlightState& flight)
 
 Status TrainingState::tick(FlightState& flight) {
     TrainingHandler handler(*this, flight);
-    const auto ran = engine_.tick(handler);
-    if (!ran) return std::unexpected(ran.error());
+    VH_TRY(engine_.tick(handler));
     return {};
 }
 

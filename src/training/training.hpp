@@ -10,12 +10,6 @@
 
 namespace vh {
 
-struct WorldPoint {
-    float x = 0;
-    float z = 0;
-    bool operator==(const WorldPoint&) const = default;
-};
-
 // A running navigation training. Refers to the route's rules, so the route
 // must outlive it; a restart creates a new state.
 class TrainingState {

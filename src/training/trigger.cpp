@@ -18,7 +18,7 @@ using Text = std::string_view;
 // The White_Space characters that one byte can hold.
 constexpr std::array<bool, 256> kWhitespace = [] {
     std::array<bool, 256> t{};
-    for (int c = 0x09; c <= 0x0D; ++c) t[c] = true;
+    for (std::size_t c = 0x09; c <= 0x0D; ++c) t[c] = true;
     t[0x20] = t[0x85] = t[0xA0] = true;
     return t;
 }();
@@ -26,9 +26,9 @@ constexpr std::array<bool, 256> kWhitespace = [] {
 // Characters allowed in an opcode name: ASCII letters, digits and "_".
 constexpr std::array<bool, 256> kNameCharacter = [] {
     std::array<bool, 256> t{};
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
-    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    for (std::size_t c = 'a'; c <= 'z'; ++c) t[c] = true;
+    for (std::size_t c = 'A'; c <= 'Z'; ++c) t[c] = true;
+    for (std::size_t c = '0'; c <= '9'; ++c) t[c] = true;
     t['_'] = true;
     return t;
 }();
@@ -186,9 +186,7 @@ TextResult<TriggerScript> parse_trigger_data(std::span<const std::uint8_t> bytes
             }
             break;
         case Expect::Condition: {
-            auto op = parse_opcode(content, n);
-            if (!op) return std::unexpected(std::move(op.error()));
-            conditions.push_back({pending, std::move(*op)});
+            conditions.push_back({pending, VH_TRY(parse_opcode(content, n))});
             expect = Expect::ConnectorOrThen;
             break;
         }
@@ -208,12 +206,11 @@ TextResult<TriggerScript> parse_trigger_data(std::span<const std::uint8_t> bytes
             expect = Expect::Condition;
             break;
         case Expect::Action: {
-            auto op = parse_opcode(content, n);
-            if (!op) return std::unexpected(std::move(op.error()));
+            TriggerOpcode action = VH_TRY(parse_opcode(content, n));
             TriggerRule& rule = script.rules.emplace_back();
             rule.conditions.reserve(conditions.size());
             std::move(conditions.begin(), conditions.end(), std::back_inserter(rule.conditions));
-            rule.action = std::move(*op);
+            rule.action = std::move(action);
             expect = Expect::RuleOrEnd;
             break;
         }
@@ -256,9 +253,9 @@ TextResult<bool> evaluate_conditions(const TriggerRule& rule, TriggerHandler& ha
                 continue;
             }
         }
-        auto answer = handler.condition(c.opcode);
-        if (!answer) return std::unexpected(handler_failure(c.opcode, answer.error()));
-        value = c.connector == TriggerConnector::AndNot ? !*answer : *answer;
+        const bool answer =
+            VH_TRY_WITH(handler.condition(c.opcode), [&](const std::string& e) { return handler_failure(c.opcode, e); });
+        value = c.connector == TriggerConnector::AndNot ? !answer : answer;
     }
     return value;
 }
@@ -271,11 +268,10 @@ TextResult<std::uint64_t> TriggerEngine::tick(TriggerHandler& handler) {
     const auto& rules = script_->rules;
     for (std::size_t i = 0; i < rules.size(); ++i) {
         if (fired_[i]) continue;
-        auto holds = evaluate_conditions(rules[i], handler);
-        if (!holds) return std::unexpected(std::move(holds.error()));
-        if (!*holds) continue;
-        if (auto done = handler.action(rules[i].action); !done)
-            return std::unexpected(handler_failure(rules[i].action, done.error()));
+        const bool holds = VH_TRY(evaluate_conditions(rules[i], handler));
+        if (!holds) continue;
+        VH_TRY_WITH(handler.action(rules[i].action),
+                    [&](const std::string& e) { return handler_failure(rules[i].action, e); });
         fired_[i] = true;
         ++count;
     }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/little_endian.hpp"
+#include "core/result.hpp"
 #include "formats/archive.hpp"
 #include "formats/model_3do.hpp"
 #include "formats/model_3do_format.hpp"
@@ -50,30 +51,21 @@ LoadResult<std::array<float, 3>> attachment(std::span<const std::uint8_t> body, 
 }
 
 LoadResult<AircraftModel> assemble(const std::string& archive_path) {
-    auto archive = ResourceArchive::open(archive_path);
-    if (!archive) return std::unexpected(std::move(archive.error()));
+    ResourceArchive archive = VH_TRY(ResourceArchive::open(archive_path));
 
     AircraftModel model;
-    auto body = archive->read_entry(kBody);
-    if (!body) return std::unexpected(std::move(body.error()));
-    if (auto loaded = load_model(model, *archive, *body, {0, 0, 0}, PartSpin::Fixed); !loaded) {
-        return std::unexpected(std::move(loaded.error()));
-    }
+    const std::vector<std::uint8_t> body = VH_TRY(archive.read_entry(kBody));
+    VH_TRY(load_model(model, archive, body, {0, 0, 0}, PartSpin::Fixed));
     // load_model has checked that the body holds its 92-byte header, so
     // the table offset at byte 84 can be read.
 
     for (const Part& part : kParts) {
         std::array<float, 3> offset{0, 0, 0};
-        if (part.point) {
-            auto point = attachment(*body, *part.point);
-            if (!point) return std::unexpected(std::move(point.error()));
-            offset = *point;
-        }
-        auto bytes = archive->read_entry(part.entry);
-        if (!bytes) return std::unexpected(std::move(bytes.error()));
-        if (auto loaded = load_model(model, *archive, *bytes, offset, part.spin); !loaded) {
-            return std::unexpected(LoadError::invalid(std::string(part.entry) + ": " + loaded.error().message));
-        }
+        if (part.point) offset = VH_TRY(attachment(body, *part.point));
+        const std::vector<std::uint8_t> bytes = VH_TRY(archive.read_entry(part.entry));
+        VH_TRY_WITH(load_model(model, archive, bytes, offset, part.spin), [&](const LoadError& e) {
+            return LoadError::invalid(std::string(part.entry) + ": " + e.message);
+        });
     }
     return model;
 }
@@ -81,9 +73,7 @@ LoadResult<AircraftModel> assemble(const std::string& archive_path) {
 }  // namespace
 
 TextResult<AircraftModel> load_aircraft(const std::string& archive_path) {
-    auto model = assemble(archive_path);
-    if (!model) return std::unexpected("Aircraft: " + model.error().message);
-    return std::move(*model);
+    return VH_TRY_WITH(assemble(archive_path), prefixed("Aircraft"));
 }
 
 }  // namespace vh

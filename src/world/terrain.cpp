@@ -1,10 +1,11 @@
 #include "world/terrain.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <utility>
 
 #include "core/numeric.hpp"
+#include "core/result.hpp"
+#include "core/verify.hpp"
 #include "formats/archive.hpp"
 #include "formats/lzp1.hpp"
 
@@ -16,9 +17,8 @@ constexpr const char* kHeightEntry = "C1M3_D.PCX";
 
 // Reads one layer and decodes it; the entry's bytes go away on return.
 LoadResult<IndexedImage> read_layer(ResourceArchive& archive, const char* name) {
-    const auto bytes = archive.read_entry(name);
-    if (!bytes) return std::unexpected(bytes.error());
-    return decode_lzp1(*bytes);
+    const std::vector<std::uint8_t> bytes = VH_TRY(archive.read_entry(name));
+    return decode_lzp1(bytes);
 }
 
 std::int64_t floor_to_int(float v) { return saturating_cast<std::int64_t>(std::floor(v)); }
@@ -26,19 +26,12 @@ std::int64_t floor_to_int(float v) { return saturating_cast<std::int64_t>(std::f
 }  // namespace
 
 TextResult<Terrain> Terrain::load(const std::string& archive_path) {
-    auto with_path = [&](const LoadError& e) { return archive_path + ": " + e.message; };
-
-    auto archive = ResourceArchive::open(archive_path);
-    if (!archive) return std::unexpected(with_path(archive.error()));
-    auto colour = read_layer(*archive, kColourEntry);
-    if (!colour) return std::unexpected(with_path(colour.error()));
-    auto height = read_layer(*archive, kHeightEntry);
-    if (!height) return std::unexpected(with_path(height.error()));
-    if (colour->width != height->width || colour->height != height->height)
-        return std::unexpected(
-            with_path(LoadError::invalid("terrain layers have different dimensions")));
-    return Terrain(colour->width, colour->height, std::move(height->pixels),
-                   std::move(colour->pixels), colour->palette);
+    ResourceArchive archive = VH_TRY_WITH(ResourceArchive::open(archive_path), prefixed(archive_path));
+    IndexedImage colour = VH_TRY_WITH(read_layer(archive, kColourEntry), prefixed(archive_path));
+    IndexedImage height = VH_TRY_WITH(read_layer(archive, kHeightEntry), prefixed(archive_path));
+    if (colour.width != height.width || colour.height != height.height)
+        return std::unexpected(archive_path + ": terrain layers have different dimensions");
+    return Terrain(colour.width, colour.height, std::move(height.pixels), std::move(colour.pixels), colour.palette);
 }
 
 Terrain::Terrain(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> heights,
@@ -50,7 +43,7 @@ Terrain::Terrain(std::uint32_t width, std::uint32_t height, std::vector<std::uin
       palette_(palette) {
     // Sampling relies on this: every wrapped position indexes both layers.
     const std::uint64_t n = std::uint64_t{width} * height;
-    if (n == 0 || heights_.size() != n || colours_.size() != n) std::abort();
+    VH_VERIFY(n != 0 && heights_.size() == n && colours_.size() == n);
 }
 
 TerrainSample Terrain::sample(float x, float z) const {

@@ -6,6 +6,7 @@
 
 #include "app/flight_context.hpp"
 #include "app/launch.hpp"
+#include "training/builtin_route.hpp"
 
 namespace vh::test {
 

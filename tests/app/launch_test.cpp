@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <string_view>
 
 #include "app/launch.hpp"
+#include "training/builtin_route.hpp"
 #include "support/flight_archive.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -26,6 +28,17 @@ protected:
     }
     test::TempDir dir;
 };
+
+// True when `text` is one or more digits, a point and two digits: the
+// drawing time the smoke test reports, such as "12.34".
+bool is_milliseconds(std::string_view text) {
+    const auto point = text.find('.');
+    const auto digits = [](std::string_view d) {
+        return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return point != std::string_view::npos && point > 0 && text.size() == point + 3 && digits(text.substr(0, point)) &&
+           digits(text.substr(point + 1));
+}
 
 TEST(BuiltInRoute, IsTheTwentyEightLineText) {
     EXPECT_EQ(kBuiltInRoute.size(), 305u);
@@ -53,10 +66,13 @@ TEST_F(LaunchProgram, SmokeTestPassesAtEverySize) {
         auto r = run(c.args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        const std::regex expected(
-            "Ponto 1/4 confirmado\nPonto 2/4 confirmado\nPonto 3/4 confirmado\nPonto 4/4 confirmado\n"
-            "Treinamento concluido; " + c.size + "; [0-9]+\\.[0-9]{2} ms/quadro \\(renderer \\+ HUD, sem janela\\)\n");
-        EXPECT_TRUE(std::regex_match(r.out, expected)) << r.out;
+        const std::string head = "Ponto 1/4 confirmado\nPonto 2/4 confirmado\nPonto 3/4 confirmado\n"
+                                 "Ponto 4/4 confirmado\nTreinamento concluido; " + c.size + "; ";
+        const std::string tail = " ms/quadro (renderer + HUD, sem janela)\n";
+        const std::string_view out = r.out;
+        EXPECT_TRUE(out.size() > head.size() + tail.size() && out.starts_with(head) && out.ends_with(tail) &&
+                    is_milliseconds(out.substr(head.size(), out.size() - head.size() - tail.size())))
+            << r.out;
     }
 }
 

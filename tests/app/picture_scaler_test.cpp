@@ -16,27 +16,27 @@ void PrintTo(const ScreenRect& r, std::ostream* os) {
 
 namespace {
 
-struct Picture {
+struct ScalerImage {
     std::uint32_t width = 0, height = 0;
     std::size_t stride = 0;
     std::vector<std::uint32_t> pixels;
 
-    Picture(std::uint32_t w, std::uint32_t h, std::size_t s = 0)
+    ScalerImage(std::uint32_t w, std::uint32_t h, std::size_t s = 0)
         : width(w), height(h), stride(s ? s : w), pixels(stride * h, 0xDEAD00) {}
     std::uint32_t at(std::uint32_t x, std::uint32_t y) const { return pixels[y * stride + x]; }
     std::uint32_t& at(std::uint32_t x, std::uint32_t y) { return pixels[y * stride + x]; }
 };
 
-Picture random_picture(std::uint32_t w, std::uint32_t h, std::uint64_t seed, std::size_t stride = 0) {
-    Picture p(w, h, stride);
+ScalerImage random_image(std::uint32_t w, std::uint32_t h, std::uint64_t seed, std::size_t stride = 0) {
+    ScalerImage p(w, h, stride);
     std::mt19937_64 rng(seed);
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x) p.at(x, y) = static_cast<std::uint32_t>(rng()) & 0xFFFFFF;
     return p;
 }
 
-Picture scaled(const Picture& from, std::uint32_t w, std::uint32_t h, std::uint32_t set_bits = 0) {
-    Picture to(w, h, w + 3);  // a stride wider than the picture, as a screen's may be
+ScalerImage scaled(const ScalerImage& from, std::uint32_t w, std::uint32_t h, std::uint32_t set_bits = 0) {
+    ScalerImage to(w, h, w + 3);  // a stride wider than the picture, as a screen's may be
     PictureScaler scaler;
     scaler.set_sizes(from.width, from.height, w, h);
     scaler.scale(from.pixels.data(), from.stride, to.pixels.data(), to.stride, set_bits);
@@ -65,8 +65,8 @@ TEST(FitPicture, KeepsTheAspectRatioCentred) {
 }
 
 TEST(PictureScaler, SameSizeCopiesExactly) {
-    const Picture from = random_picture(37, 11, 1, 40);
-    const Picture to = scaled(from, 37, 11);
+    const ScalerImage from = random_image(37, 11, 1, 40);
+    const ScalerImage to = scaled(from, 37, 11);
     for (std::uint32_t y = 0; y < 11; ++y)
         for (std::uint32_t x = 0; x < 37; ++x) ASSERT_EQ(to.at(x, y), from.at(x, y)) << x << ',' << y;
     // Nothing beyond the picture's width is written.
@@ -74,12 +74,12 @@ TEST(PictureScaler, SameSizeCopiesExactly) {
 }
 
 TEST(PictureScaler, WholeNumberEnlargementRepeatsEachPixel) {
-    const Picture from = random_picture(23, 13, 2);
+    const ScalerImage from = random_image(23, 13, 2);
     struct Case {
         std::uint32_t kx, ky;
     } cases[] = {{2, 2}, {3, 3}, {2, 3}, {1, 4}};
     for (const Case& c : cases) {
-        const Picture to = scaled(from, 23 * c.kx, 13 * c.ky);
+        const ScalerImage to = scaled(from, 23 * c.kx, 13 * c.ky);
         for (std::uint32_t y = 0; y < to.height; ++y)
             for (std::uint32_t x = 0; x < to.width; ++x)
                 ASSERT_EQ(to.at(x, y), from.at(x / c.kx, y / c.ky)) << c.kx << 'x' << c.ky << " at " << x << ','
@@ -91,8 +91,8 @@ TEST(PictureScaler, WholeNumberEnlargementRepeatsEachPixel) {
 // its 3 x 3 block, not one pixel of it. The weights are whole 256ths
 // (85, 86, 85 for a third), so the mean is met within a level and a half.
 TEST(PictureScaler, ReductionAveragesTheCoveredPixels) {
-    const Picture from = random_picture(3 * 41, 3 * 17, 3);
-    const Picture to = scaled(from, 41, 17);
+    const ScalerImage from = random_image(3 * 41, 3 * 17, 3);
+    const ScalerImage to = scaled(from, 41, 17);
     for (std::uint32_t y = 0; y < 17; ++y) {
         for (std::uint32_t x = 0; x < 41; ++x) {
             for (int c = 0; c < 3; ++c) {
@@ -107,10 +107,10 @@ TEST(PictureScaler, ReductionAveragesTheCoveredPixels) {
     }
 
     // The finest pattern there is, a one-pixel checkerboard, becomes grey.
-    Picture checker(3840, 2160);
+    ScalerImage checker(3840, 2160);
     for (std::uint32_t y = 0; y < checker.height; ++y)
         for (std::uint32_t x = 0; x < checker.width; ++x) checker.at(x, y) = (x + y) % 2 ? 0xFFFFFF : 0;
-    const Picture shown = scaled(checker, 1280, 720);
+    const ScalerImage shown = scaled(checker, 1280, 720);
     for (std::uint32_t y = 0; y < 720; ++y)
         for (std::uint32_t x = 0; x < 1280; ++x)
             for (int c = 0; c < 3; ++c) ASSERT_NEAR(channel(shown.at(x, y), c), 127.5, 16.0) << x << ',' << y;
@@ -125,8 +125,8 @@ TEST(PictureScaler, AnySizeBlendsOnlyTheCoveredPixels) {
     } cases[] = {{1280, 720, 1600, 900}, {1280, 720, 997, 561}, {64, 48, 301, 17}, {300, 200, 7, 5},
                  {5, 3, 1, 1},           {1, 1, 9, 4},          {17, 9, 17, 40}};
     for (const Case& c : cases) {
-        const Picture from = random_picture(c.fw, c.fh, c.fw * 31 + c.tw);
-        const Picture to = scaled(from, c.tw, c.th);
+        const ScalerImage from = random_image(c.fw, c.fh, c.fw * 31 + c.tw);
+        const ScalerImage to = scaled(from, c.tw, c.th);
         for (std::uint32_t y = 0; y < c.th; ++y) {
             // Output pixel y covers input [y * fh / th, (y + 1) * fh / th).
             const std::uint32_t y0 = static_cast<std::uint32_t>(std::uint64_t{y} * c.fh / c.th);
@@ -154,19 +154,19 @@ TEST(PictureScaler, AnySizeBlendsOnlyTheCoveredPixels) {
             }
         }
 
-        Picture flat(c.fw, c.fh);
+        ScalerImage flat(c.fw, c.fh);
         std::fill(flat.pixels.begin(), flat.pixels.end(), 0x7F3AC1u);
-        const Picture flat_shown = scaled(flat, c.tw, c.th);
+        const ScalerImage flat_shown = scaled(flat, c.tw, c.th);
         for (std::uint32_t y = 0; y < c.th; ++y)
             for (std::uint32_t x = 0; x < c.tw; ++x) ASSERT_EQ(flat_shown.at(x, y), 0x7F3AC1u) << x << ',' << y;
     }
 }
 
 TEST(PictureScaler, SetsTheGivenBitsInEveryPixel) {
-    const Picture from = random_picture(30, 20, 4);
+    const ScalerImage from = random_image(30, 20, 4);
     for (const auto& [w, h] : {std::pair{30u, 20u}, std::pair{60u, 40u}, std::pair{10u, 7u}, std::pair{45u, 31u}}) {
-        const Picture opaque = scaled(from, w, h, 0xFF000000);
-        const Picture plain = scaled(from, w, h);
+        const ScalerImage opaque = scaled(from, w, h, 0xFF000000);
+        const ScalerImage plain = scaled(from, w, h);
         for (std::uint32_t y = 0; y < h; ++y)
             for (std::uint32_t x = 0; x < w; ++x) ASSERT_EQ(opaque.at(x, y), plain.at(x, y) | 0xFF000000) << w;
     }

@@ -20,10 +20,13 @@ struct ScriptedInput {
     bool close = false;  // the close box was clicked
 };
 
-// A window that replays a script: update n delivers input n (and after the
-// script, nothing held). `on_update` sees every frame handed to the window.
+// A window driven by a script: update n delivers the input the script gives
+// for n (a function, so a script can wait for what the loop does).
+// `on_update` sees every frame handed to the window.
 class ScriptedWindow final : public FrameWindow {
 public:
+    using Script = std::function<ScriptedInput(int update)>;
+
     struct Record {
         std::string title;
         std::uint32_t width = 0, height = 0;
@@ -33,9 +36,16 @@ public:
         bool destroyed = false;
     };
 
-    ScriptedWindow(std::vector<ScriptedInput> script, Record& record,
-                   std::function<void(int update)> on_update, std::optional<int> fail_at_update)
+    ScriptedWindow(Script script, Record& record, std::function<void(int update)> on_update,
+                   std::optional<int> fail_at_update)
         : script_(std::move(script)), record_(record), on_update_(std::move(on_update)), fail_at_(fail_at_update) {}
+
+    // A script that plays `inputs` in order, then holds nothing.
+    static Script replay(std::vector<ScriptedInput> inputs) {
+        return [inputs = std::move(inputs)](int n) {
+            return n < static_cast<int>(inputs.size()) ? inputs[static_cast<std::size_t>(n)] : ScriptedInput{};
+        };
+    }
     ~ScriptedWindow() override { record_.destroyed = true; }
 
     void set_target_frame_rate(std::uint32_t fps) override { record_.frame_rate = fps; }
@@ -52,14 +62,14 @@ public:
         if (on_update_) on_update_(n);
         if (fail_at_ && *fail_at_ == n) return std::unexpected("Failed to Update");
         previous_ = current_;
-        current_ = n < static_cast<int>(script_.size()) ? script_[n] : ScriptedInput{};
+        current_ = script_(n);
         if (current_.close) open_ = false;
         return {};
     }
     void pace() override { ++record_.paces; }
 
 private:
-    std::vector<ScriptedInput> script_;
+    Script script_;
     Record& record_;
     std::function<void(int)> on_update_;
     std::optional<int> fail_at_;

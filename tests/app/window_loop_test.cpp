@@ -12,6 +12,11 @@
 namespace vh {
 namespace {
 
+// The flight as frame n left it; a frame the loop never reached fails.
+const FlightState& frame_at(const std::vector<FlightState>& flights, int n) {
+    return flights.at(static_cast<std::size_t>(n));
+}
+
 using test::ScriptedInput;
 using test::ScriptedWindow;
 
@@ -31,9 +36,9 @@ struct LoopRun {
     Status status;
 };
 
-LoopRun run_script(FlightContext context, std::vector<ScriptedInput> script,
-               std::function<void(int, const FlightContext&)> on_update = {},
-               std::optional<int> fail_at = std::nullopt) {
+LoopRun run_loop(FlightContext context, ScriptedWindow::Script script,
+                 std::function<void(int, const FlightContext&)> on_update = {},
+                 std::optional<int> fail_at = std::nullopt) {
     LoopRun run{std::move(context), {}, {}};
     test::SteppingClock clock(kFrameNs);
     WindowFactory factory = [&](const std::string& title, std::uint32_t w, std::uint32_t h)
@@ -50,6 +55,12 @@ LoopRun run_script(FlightContext context, std::vector<ScriptedInput> script,
     };
     run.status = run_window(run.context, factory, clock);
     return run;
+}
+
+LoopRun run_script(FlightContext context, std::vector<ScriptedInput> script,
+                   std::function<void(int, const FlightContext&)> on_update = {},
+                   std::optional<int> fail_at = std::nullopt) {
+    return run_loop(std::move(context), ScriptedWindow::replay(std::move(script)), std::move(on_update), fail_at);
 }
 
 std::vector<ScriptedInput> repeat(std::vector<ScriptedInput> script, ScriptedInput input, int times) {
@@ -142,7 +153,7 @@ TEST(WindowLoop, CockpitViewIgnoresOrbitKeysAndDragsDoNotJump) {
     std::vector<ScriptedInput> script;
     // In the cockpit: orbit keys and a drag do nothing.
     script = repeat(script, held({Key::I, Key::J}), 5);
-    for (int i = 0; i < 5; ++i) script.push_back({{}, true, PointerPosition{100.0f + 10 * i, 100.0f}, false});
+    for (float x : {100.0f, 110.0f, 120.0f, 130.0f, 140.0f}) script.push_back({{}, true, PointerPosition{x, 100.0f}, false});
     // Switch to the chase view while the drag goes on: the first chase frame
     // only records the pointer.
     script.push_back({{Key::V}, true, PointerPosition{150.0f, 100.0f}, false});
@@ -152,7 +163,7 @@ TEST(WindowLoop, CockpitViewIgnoresOrbitKeysAndDragsDoNotJump) {
     LoopRun run = run_script(make_context(false, false), script,
                          [&](int, const FlightContext& c) { orbits.push_back(c.orbit); });
     ASSERT_TRUE(run.status);
-    for (int i = 0; i <= 10; ++i) EXPECT_EQ(orbits[i], CameraOrbit{}) << i;
+    for (std::size_t i = 0; i <= 10; ++i) EXPECT_EQ(orbits[i], CameraOrbit{}) << i;
     EXPECT_EQ(orbits[11], (CameraOrbit{wrap_angle(-0.2f), 0.16f}));
     // Frame 11 saw V pressed with the pointer at 150 and became the first
     // chase frame: the key orbit wrapped the yaw, the drag only recorded.
@@ -161,32 +172,74 @@ TEST(WindowLoop, CockpitViewIgnoresOrbitKeysAndDragsDoNotJump) {
     EXPECT_FLOAT_EQ(orbits[12].yaw, wrap_angle(yaw_after_keys - 50.0f * 0.008f));
 }
 
-TEST(WindowLoop, DemoStartsAfterTwoSecondsFliesTheRouteAndWaitsOnCompletion) {
-    // Nothing touched for 3000 frames, then Enter on the completion screen,
-    // then nothing for another 200 frames.
-    std::vector<ScriptedInput> script = repeat({}, {}, 3000);
-    script.push_back(held({Key::Enter}));
-    script = repeat(script, {}, 200);
-    script.push_back(close_box());
+TEST(WindowLoop, CompletionScreenHoldsTheFlightUntilEnter) {
+    // A route done once the helicopter is in the air over a point 13 units ahead.
+    FlightContext context = test::flight_context(
+        "point, 0, 13\n; trigger data begins\nif\nreached, 1\nthen\nadvance, 1\n<\n; trigger data ends\n");
+    // Enter, then climbing and flying forward all along: the keys move the
+    // helicopter until the route is complete and then no more, until Enter
+    // restarts the flight.
+    constexpr int kHeld = 20;
+    std::optional<int> completed_at;
+    const auto script = [&](int n) -> ScriptedInput {
+        if (n == 0) return held({Key::Enter});
+        if (!completed_at) return n < 2000 ? held({Key::Space, Key::W}) : close_box();
+        if (n == *completed_at + kHeld) return held({Key::Enter, Key::Space, Key::W});
+        if (n == *completed_at + kHeld + 3) return close_box();
+        return held({Key::Space, Key::W});
+    };
     std::vector<FlightState> flights;
-    LoopRun run = run_script(make_context(true), script,
-                         [&](int, const FlightContext& c) { flights.push_back(c.flight); });
+    LoopRun run = run_loop(std::move(context), script, [&](int n, const FlightContext& c) {
+        flights.push_back(c.flight);
+        if (!completed_at && c.flight.completed) completed_at = n;
+    });
     ASSERT_TRUE(run.status);
+    ASSERT_TRUE(completed_at) << "the route was never completed";
+    ASSERT_GT(*completed_at, 2);
+    EXPECT_GT(frame_at(flights, *completed_at - 1).altitude, frame_at(flights, 1).altitude) << "the keys move the helicopter";
+    const int enter_seen = *completed_at + kHeld + 1;
+    for (int n = *completed_at; n < enter_seen; ++n) EXPECT_EQ(frame_at(flights, n), frame_at(flights, *completed_at)) << n;
+    EXPECT_EQ(frame_at(flights, enter_seen), flights.front()) << "Enter restarts to the briefing";
+}
+
+TEST(WindowLoop, DemoStartsAfterTwoSecondsFliesTheRouteAndWaitsOnCompletion) {
+    // Nothing touched until the route has been complete for a second, then
+    // Enter on the completion screen, then nothing for the next briefing.
+    constexpr int kWaited = 60, kAfterEnter = 130;
+    std::vector<FlightState> flights;
+    std::optional<int> completed_at;
+    const auto script = [&](int n) -> ScriptedInput {
+        if (!completed_at) return n < 5000 ? ScriptedInput{} : close_box();  // never complete: stop
+        if (n == *completed_at + kWaited) return held({Key::Enter});
+        if (n == *completed_at + kWaited + kAfterEnter) return close_box();
+        return {};
+    };
+    // What is checked is the flight, not the picture: a small frame keeps
+    // the 700-odd frames quick.
+    FlightContext context = test::flight_context(kBuiltInRoute, 256, 256, 320, 180);
+    context.demo = true;
+    LoopRun run = run_loop(std::move(context), script, [&](int n, const FlightContext& c) {
+        flights.push_back(c.flight);
+        if (!completed_at && c.flight.completed) completed_at = n;
+    });
+    ASSERT_TRUE(run.status);
+    ASSERT_TRUE(completed_at) << "the demo never completed the route";
 
     // Frame n reads the clock (n + 1) frames after the window opened: the
     // briefing ends once two seconds have passed, on frame 119 or 120.
     const FlightState start = flights.front();
-    EXPECT_EQ(flights[117], start);
-    EXPECT_NE(flights[121], start);
+    EXPECT_EQ(frame_at(flights, 117), start);
+    EXPECT_NE(frame_at(flights, 121), start);
+    EXPECT_GT(*completed_at, 121) << "the route is flown after the briefing";
 
-    const auto completed = std::find_if(flights.begin(), flights.end(), [](auto& f) { return f.completed; });
-    ASSERT_NE(completed, flights.end());
-    // The completion screen freezes the flight until Enter.
-    EXPECT_EQ(flights[2999], *completed);
+    // The completion screen freezes the flight until Enter, which is seen
+    // one frame after it was pressed.
+    const int enter_seen = *completed_at + kWaited + 1;
+    for (int n = *completed_at; n < enter_seen; ++n) EXPECT_EQ(frame_at(flights, n), frame_at(flights, *completed_at)) << n;
     // Enter restarts to the briefing, which again goes away after two seconds.
-    EXPECT_EQ(flights[3001], start);
-    EXPECT_EQ(flights[3001 + 117], start);
-    EXPECT_NE(flights[3001 + 121], start);
+    EXPECT_EQ(frame_at(flights, enter_seen), start);
+    EXPECT_EQ(frame_at(flights, enter_seen + 117), start);
+    EXPECT_NE(frame_at(flights, enter_seen + 121), start);
 }
 
 }  // namespace

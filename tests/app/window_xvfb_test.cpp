@@ -46,7 +46,7 @@ std::optional<Picture> read_xwd(const std::string& path) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     auto be32 = [&](std::size_t at) {
         std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+        for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
         return v;
     };
     if (bytes.size() < 100) return std::nullopt;
@@ -64,7 +64,7 @@ std::optional<Picture> read_xwd(const std::string& path) {
         for (std::uint32_t x = 0; x < width; ++x) {
             const std::size_t at = data + std::size_t{y} * bytes_per_line + std::size_t{x} * 4;
             std::uint32_t v = 0;
-            for (int i = 0; i < 4; ++i) {
+            for (unsigned i = 0; i < 4; ++i) {
                 const std::uint32_t b = static_cast<unsigned char>(bytes[at + i]);
                 v |= byte_order == 0 ? b << (8 * i) : b << (8 * (3 - i));
             }
@@ -79,20 +79,24 @@ std::string file_text(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// An X server of its own on a display number the server picks itself, so
+// that tests running side by side, here or in other builds, never share one.
 class VirtualDisplay {
 public:
     explicit VirtualDisplay(const std::string& xvfb, const test::TempDir& dir) {
-        for (int n = 90; n < 200; ++n) {
-            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            name_ = ":" + std::to_string(n);
-            server_.emplace(xvfb, std::vector<std::string>{name_, "-screen", "0", "1600x900x24", "-nolisten", "tcp"},
-                            dir.path().string(), dir.file("xvfb.out"), dir.file("xvfb.err"));
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(10ms);
-            if (fs::exists(socket) && !server_->wait_for(0)) return;
-            server_.reset();
+        // With -displayfd 1 the server writes its display number to its
+        // standard output once it accepts connections.
+        server_.emplace(xvfb, std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"},
+                        dir.path().string(), dir.file("xvfb.out"), dir.file("xvfb.err"));
+        for (int i = 0; i < 1000 && !server_->wait_for(0); ++i) {
+            const std::string number = file_text(dir.file("xvfb.out"));
+            if (number.ends_with('\n')) {
+                name_ = ":" + number.substr(0, number.size() - 1);
+                return;
+            }
+            std::this_thread::sleep_for(10ms);
         }
-        name_.clear();
+        server_.reset();
     }
     const std::string& name() const { return name_; }
 
@@ -100,6 +104,19 @@ private:
     std::string name_;
     std::optional<test::BackgroundProcess> server_;
 };
+
+// The id of the program's window once it shows on the display `env` names,
+// or empty when the program ends or no window shows within 15 seconds.
+std::string wait_for_window(const std::string& xdotool, const std::vector<std::string>& env,
+                            test::BackgroundProcess& program, const test::TempDir& dir) {
+    for (int i = 0; i < 300; ++i) {
+        auto found = test::run_process(xdotool, {"search", "--name", "^Varnholt 3 \\| MVP$"}, dir.path().string(), env);
+        if (found.status == 0) return found.out.substr(0, found.out.find('\n'));
+        if (program.wait_for(0)) return {};
+        std::this_thread::sleep_for(50ms);
+    }
+    return {};
+}
 
 TEST(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
     const auto xvfb = find_tool("Xvfb"), xdotool = find_tool("xdotool"), xwd = find_tool("xwd");
@@ -122,15 +139,8 @@ TEST(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
     test::BackgroundProcess program(test::program_path(), {"--demo"}, VH_DATA_DIR, dir.file("out"),
                                     dir.file("err"), program_env, {"SDL_VIDEODRIVER"});
 
-    std::string window;
-    for (int i = 0; i < 300 && window.empty(); ++i) {
-        auto found = test::run_process(*xdotool, {"search", "--name", "^Varnholt 3 \\| MVP$"},
-                                       dir.path().string(), env);
-        if (found.status == 0) window = found.out.substr(0, found.out.find('\n'));
-        if (window.empty()) std::this_thread::sleep_for(50ms);
-        ASSERT_FALSE(program.wait_for(0)) << "the program ended early: " << file_text(dir.file("err"));
-    }
-    ASSERT_FALSE(window.empty()) << "no window appeared";
+    const std::string window = wait_for_window(*xdotool, env, program, dir);
+    ASSERT_FALSE(window.empty()) << "no window appeared: " << file_text(dir.file("err"));
     std::this_thread::sleep_for(2500ms);  // past the demo's two-second briefing
 
     const std::string shot = dir.file("shot.xwd");
@@ -234,23 +244,56 @@ TEST(WindowProgram, WithoutADisplayTheWindowCannotBeOpened) {
     EXPECT_EQ(r.err, "Erro ao abrir a janela: Failed to create window\n");
 }
 
-TEST(WindowDriver, FollowsTheEnvironment) {
-    struct Case {
-        const char* explicit_driver;
-        bool wayland, x;
-        const char* drivers;
-    } cases[] = {
-        {nullptr, false, false, nullptr},
-        {nullptr, false, true, "x11"},
-        {nullptr, true, false, "wayland"},
-        {nullptr, true, true, "wayland,x11"},
-        {"offscreen", true, true, "offscreen"},
-    };
-    for (const auto& c : cases) {
-        const char* drivers = video_driver_for(c.explicit_driver, c.wayland, c.x);
-        EXPECT_EQ(drivers ? std::string(drivers) : "(none)", c.drivers ? std::string(c.drivers) : "(none)")
-            << c.wayland << c.x;
+// A display name no X server answers on this machine.
+std::string unanswered_x_display() {
+    for (int n = 900;; ++n) {
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            return ":" + std::to_string(n);
     }
+}
+
+// The program tries only the display systems the environment names: the
+// driver in SDL_VIDEODRIVER, else those of the displays set. With no
+// XDG_RUNTIME_DIR, probing Wayland would make its client library print a
+// line of its own, and SDL left to itself would fall back to an invisible
+// window and never end.
+TEST(WindowProgram, TriesOnlyTheDisplaysTheEnvironmentNames) {
+    ASSERT_TRUE(fs::exists(fs::path(VH_DATA_DIR) / "RESOURCE.RES")) << "the demo data set is missing";
+    const std::string x_display = "DISPLAY=" + unanswered_x_display();
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"an X display", {x_display}},
+        {"a driver named beside both displays", {"SDL_VIDEODRIVER=x11", x_display, "WAYLAND_DISPLAY=wayland-absent"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        c.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        test::BackgroundProcess program(test::program_path(), {}, VH_DATA_DIR, dir.file("out"), dir.file("err"), c.env,
+                                        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
+        const auto status = program.wait_for(30000);
+        ASSERT_TRUE(status) << "the program did not end: it flies in a window nobody sees";
+        EXPECT_EQ(*status, 1);
+        EXPECT_EQ(file_text(dir.file("out")), "");
+        EXPECT_EQ(file_text(dir.file("err")), "Erro ao abrir a janela: Failed to create window\n");
+    }
+
+    // An X display alone that answers: the window opens there, quietly.
+    const auto xvfb = find_tool("Xvfb"), xdotool = find_tool("xdotool");
+    if (!xvfb || !xdotool) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    test::TempDir dir;
+    VirtualDisplay display(*xvfb, dir);
+    ASSERT_FALSE(display.name().empty()) << "no virtual display could be started";
+    const std::vector<std::string> env{"DISPLAY=" + display.name()};
+    test::BackgroundProcess program(test::program_path(), {}, VH_DATA_DIR, dir.file("out"), dir.file("err"),
+                                    {env[0], "ASAN_OPTIONS=detect_leaks=0"},
+                                    {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
+    EXPECT_FALSE(wait_for_window(*xdotool, env, program, dir).empty())
+        << "no window appeared: " << file_text(dir.file("err"));
+    program.kill();
+    EXPECT_EQ(file_text(dir.file("err")), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/little_endian.hpp"
 #include "formats/archive.hpp"
 #include "formats/archive_format.hpp"
 #include "formats/archive_writer.hpp"
@@ -17,9 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+void put32(Bytes& b, std::size_t at, std::uint32_t v) { le::store32(b.data() + at, v); }
 
 // Offset of directory record i.
 constexpr std::size_t record(std::size_t i) { return 36 + 20 * i; }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 
 #include "formats/lzp1.hpp"
@@ -107,7 +108,8 @@ Bytes lzw_data_of(const Bytes& gif) {
     ++at;
     Bytes codes;
     while (gif.at(at) != 0) {
-        codes.insert(codes.end(), gif.begin() + at + 1, gif.begin() + at + 1 + gif[at]);
+        const auto block = std::span(gif).subspan(at + 1, gif[at]);
+        codes.insert(codes.end(), block.begin(), block.end());
         at += gif[at] + 1u;
     }
     return codes;
@@ -129,9 +131,9 @@ Bytes gif_around(std::uint32_t width, std::uint32_t height, const Bytes& codes) 
     g.push_back(0);
     g.push_back(8);
     for (std::size_t at = 0; at < codes.size(); at += 255) {
-        const std::size_t n = std::min<std::size_t>(255, codes.size() - at);
-        g.push_back(static_cast<std::uint8_t>(n));
-        g.insert(g.end(), codes.begin() + at, codes.begin() + at + n);
+        const auto block = std::span(codes).subspan(at, std::min<std::size_t>(255, codes.size() - at));
+        g.push_back(static_cast<std::uint8_t>(block.size()));
+        g.insert(g.end(), block.begin(), block.end());
     }
     g.insert(g.end(), {0, 0x3B});
     return g;

@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 
 #include "formats/lzp1.hpp"
 #include "formats/lzp1_writer.hpp"
 #include "support/printers.hpp"
+#include "support/random.hpp"
 
 namespace vh {
 namespace {
@@ -22,7 +24,7 @@ LoadResult<IndexedImage> model_decode(const Bytes& file) {
     if (file.size() < 1808 || std::memcmp(file.data(), "LZP1", 4) != 0) return fail("expected an LZP1 image");
     auto u32 = [&](std::size_t at) {
         std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = v << 8 | file[at + i];
+        for (std::size_t i = 4; i-- > 0;) v = v << 8 | file[at + i];
         return v;
     };
     IndexedImage image;
@@ -32,7 +34,11 @@ LoadResult<IndexedImage> model_decode(const Bytes& file) {
     if (n == 0 || n > 16777216) return fail("invalid image dimensions");
     const std::uint64_t limit = n + 792;
 
-    std::vector<Bytes> strings(8192);
+    // Codes 258 and up are read only below the next free code, so only
+    // entries this decode has written since its last clear: the table can
+    // be kept from one decode to the next rather than made anew (8,192
+    // vectors each time, the slowest part of these tests).
+    static std::vector<Bytes> strings(8192);
     std::uint32_t width = 9, next_free = 258;
     bool has_previous = false;
     Bytes previous;
@@ -41,7 +47,7 @@ LoadResult<IndexedImage> model_decode(const Bytes& file) {
     while (out.size() < limit) {
         if (bit + width > file.size() * 8) return fail("truncated LZP1 stream");
         std::uint32_t code = 0;
-        for (std::uint32_t i = 0; i < width; ++i, ++bit) code |= ((file[bit / 8] >> (bit % 8)) & 1u) << i;
+        for (std::uint32_t i = 0; i < width; ++i, ++bit) code |= ((std::uint32_t{file[bit / 8]} >> (bit % 8)) & 1u) << i;
         if (code == 256) {
             width = 9;
             next_free = 258;
@@ -79,7 +85,8 @@ LoadResult<IndexedImage> model_decode(const Bytes& file) {
     if (trailer.size() >= 4 && std::memcmp(trailer.data(), "LZP1", 4) == 0) {
         for (std::size_t i = 12; i <= 20; ++i) {
             if (trailer.size() >= i + 772 && std::memcmp(&trailer[i + 768], "CerP", 4) == 0) {
-                out.insert(out.end(), trailer.begin() + i, trailer.begin() + i + 768);
+                const auto palette = std::span(trailer).subspan(i, 768);
+                out.insert(out.end(), palette.begin(), palette.end());
                 rgb = 0;
                 break;
             }
@@ -110,7 +117,7 @@ bool expect_same(const Bytes& file, const std::string& what) {
 
 Bytes random_header(std::mt19937& random, std::uint32_t width, std::uint32_t height) {
     std::array<std::uint32_t, 256> palette;
-    for (auto& c : palette) c = random() & 0xFFFFFF;
+    for (auto& c : palette) c = test::below(random, 0x1000000);
     return lzp1_header(width, height, palette);
 }
 
@@ -121,21 +128,21 @@ TEST(Lzp1ModelTest, AgreesOnRandomCodeStreams) {
     int images = 0;
     for (int round = 0; round < 400; ++round) {
         const bool large = round % 4 == 0;
-        const std::uint32_t width = 1 + random() % (large ? 700 : 60);
-        const std::uint32_t height = 1 + random() % (large ? 400 : 20);
-        const std::uint32_t alphabet = 1 + random() % 256;
-        const std::uint32_t codes = large ? 20000 + random() % 40000 : random() % 3000;
+        const std::uint32_t width = 1 + test::below(random, large ? 700 : 60);
+        const std::uint32_t height = 1 + test::below(random, large ? 400 : 20);
+        const std::uint32_t alphabet = 1 + test::below(random, 256);
+        const std::uint32_t codes = large ? 20000 + test::below(random, 40000) : test::below(random, 3000);
         // Chances per 100,000 codes; some rounds never clear or go wrong, so
         // that the dictionary fills up.
         const std::uint32_t clears = random() % 2 ? 200 : 0;
         const std::uint32_t bad = clears + (random() % 2 ? 100 : 0);
         const std::uint32_t ends = bad + 5;
         const std::uint32_t repeats = ends + 5000;
-        const std::uint32_t strings = repeats + 10000 + random() % 50000;
+        const std::uint32_t strings = repeats + 10000 + test::below(random, 50000);
         Lzp1CodeWriter w;
         bool has_previous = false;
         for (std::uint32_t i = 0; i < codes; ++i) {
-            const std::uint32_t roll = random() % 100000;
+            const std::uint32_t roll = test::below(random, 100000);
             const std::uint32_t next = w.next_free();
             if (roll < clears) {
                 w.put_clear();
@@ -143,7 +150,7 @@ TEST(Lzp1ModelTest, AgreesOnRandomCodeStreams) {
                 continue;
             }
             if (roll < bad) {
-                w.put_code(std::min<std::uint32_t>(next + 1 + random() % 4, (1u << w.width()) - 1));
+                w.put_code(std::min<std::uint32_t>(next + 1 + test::below(random, 4), (1u << w.width()) - 1));
                 continue;
             }
             if (roll < ends) {
@@ -154,9 +161,9 @@ TEST(Lzp1ModelTest, AgreesOnRandomCodeStreams) {
             if (roll < repeats && next < 8192 && (has_previous || random() % 64 == 0))
                 code = next;
             else if (roll < strings && next > 258)
-                code = 258 + random() % (next - 258);
+                code = 258 + test::below(random, next - 258);
             else
-                code = random() % alphabet;
+                code = test::below(random, alphabet);
             w.put_code(code);
             has_previous = true;
         }
@@ -264,9 +271,9 @@ TEST(Lzp1ModelTest, AgreesOnDamagedFiles) {
     std::mt19937 random(2);
     for (int round = 0; round < 300; ++round) {
         IndexedImage image;
-        image.width = 1 + random() % 200;
-        image.height = 1 + random() % 50;
-        const std::uint32_t alphabet = 1 + random() % 16;
+        image.width = 1 + test::below(random, 200);
+        image.height = 1 + test::below(random, 50);
+        const std::uint32_t alphabet = 1 + test::below(random, 16);
         for (std::size_t i = 0; i < std::size_t{image.width} * image.height; ++i)
             image.pixels.push_back(static_cast<std::uint8_t>(random() % 8 == 0 ? random() : random() % alphabet));
         Lzp1WriteOptions options;
@@ -274,7 +281,7 @@ TEST(Lzp1ModelTest, AgreesOnDamagedFiles) {
         options.max_code_width = 9 + static_cast<int>(random() % 5);
         Bytes file = encode_lzp1(image, options);
         expect_same(file, "intact " + std::to_string(round));
-        for (int flips = 1 + random() % 3; flips > 0; --flips) {
+        for (std::uint32_t flips = 1 + test::below(random, 3); flips > 0; --flips) {
             const std::size_t at = 1808 + random() % (file.size() - 1808);
             file[at] ^= static_cast<std::uint8_t>(1u << random() % 8);
         }
@@ -282,8 +289,8 @@ TEST(Lzp1ModelTest, AgreesOnDamagedFiles) {
         file.resize(1808 + random() % (file.size() - 1807));
         expect_same(file, "cut " + std::to_string(round));
 
-        Bytes noise = random_header(random, 1 + random() % 30, 1 + random() % 30);
-        for (std::uint32_t i = random() % 300; i > 0; --i) noise.push_back(static_cast<std::uint8_t>(random()));
+        Bytes noise = random_header(random, 1 + test::below(random, 30), 1 + test::below(random, 30));
+        for (std::uint32_t i = test::below(random, 300); i > 0; --i) noise.push_back(static_cast<std::uint8_t>(random()));
         expect_same(noise, "noise " + std::to_string(round));
     }
 }

@@ -312,8 +312,8 @@ TEST(Lzp1EncodeTest, RoundTripsThroughTheDecoder) {
     auto noise = [&](std::size_t) { return static_cast<std::uint8_t>(random()); };
     auto few_values = [&](std::size_t) { return static_cast<std::uint8_t>(random() % 3); };
     const IndexedImage images[] = {
-        make_image(1, 1, [](std::size_t) { return 42; }),
-        make_image(300, 200, [](std::size_t) { return 0; }),
+        make_image(1, 1, [](std::size_t) -> std::uint8_t { return 42; }),
+        make_image(300, 200, [](std::size_t) -> std::uint8_t { return 0; }),
         make_image(256, 256, [](std::size_t i) { return static_cast<std::uint8_t>(i); }),
         make_image(97, 61, [](std::size_t i) { return static_cast<std::uint8_t>(i / 97 + i % 97); }),
         make_image(1024, 64, noise),
@@ -338,10 +338,10 @@ TEST(Lzp1EncodeTest, RoundTripsThroughTheDecoder) {
     }
 }
 
-TEST(Lzp1EncodeTest, RefusesACodeWiderThanTheCodeWidth) {
+TEST(Lzp1EncodeDeathTest, RefusesACodeWiderThanTheCodeWidth) {
     Lzp1CodeWriter writer;
     writer.put_code(511);  // the widest code at 9 bits
-    EXPECT_THROW(writer.put_code(512), std::invalid_argument);
+    EXPECT_DEATH(writer.put_code(512), "internal error: .*code < \\(1u << width_\\)");
 }
 
 TEST(Lzp1EncodeTest, CarriesThePaletteInATrailerOnRequest) {

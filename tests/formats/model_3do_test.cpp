@@ -3,6 +3,7 @@
 #include <random>
 #include <set>
 
+#include "core/little_endian.hpp"
 #include "formats/archive_writer.hpp"
 #include "formats/model_3do.hpp"
 #include "formats/model_3do_writer.hpp"
@@ -20,9 +21,7 @@ using test::Bytes;
 // Section bounds are stored at these header bytes.
 constexpr std::size_t kMaterialStart = 68, kVertexStart = 72, kFaceStart = 76, kFaceEnd = 80;
 
-std::uint32_t u32_at(const Bytes& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
-}
+std::uint32_t u32_at(const Bytes& b, std::size_t at) { return le::load32(b.data() + at); }
 
 // One archive with textures for the models under test.
 class ModelReaderTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,10 @@ std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
 std::vector<std::uint8_t> chunk(const std::vector<std::uint8_t>& png, const std::string& type) {
     for (std::size_t at = 8; at + 12 <= png.size();) {
         const std::uint32_t length = be32(png, at);
-        if (std::string(png.begin() + at + 4, png.begin() + at + 8) == type) {
-            return {png.begin() + at + 8, png.begin() + at + 8 + length};
+        const auto name = std::span(png).subspan(at + 4, 4);
+        if (std::string(name.begin(), name.end()) == type) {
+            const auto data = std::span(png).subspan(at + 8, length);
+            return {data.begin(), data.end()};
         }
         at += 12 + length;
     }

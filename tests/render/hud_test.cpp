@@ -10,11 +10,10 @@
 #include "render/hud.hpp"
 #include "render/panel.hpp"
 #include "render/text.hpp"
+#include "render_fixtures.hpp"
 
 namespace vh::test {
 namespace {
-
-constexpr std::uint32_t kPaper = 0x000001;
 
 FlightState at_distance(float dx, float dz, bool completed = false) {
     FlightState f;

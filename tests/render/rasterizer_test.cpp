@@ -4,13 +4,13 @@
 #include <cmath>
 #include <numbers>
 #include <random>
-#include <stdexcept>
 #include <vector>
 
 #include "reference_rasterizer.hpp"
 #include "render/rasterizer.hpp"
 #include "simd_levels.hpp"
 #include "support/aircraft_fixtures.hpp"
+#include "support/random.hpp"
 
 namespace vh {
 namespace {
@@ -269,15 +269,16 @@ TEST_F(TexturedRasterizer, IndexZeroIsSeeThroughWhenFlaggedOrPaletteBlue) {
     }
 }
 
-TEST(Rasterizer, BrokenModelsAreInternalErrors) {
+TEST(RasterizerDeathTest, BrokenModelsAreInternalErrors) {
     AircraftModel m;
     m.materials = {flat(1)};
     m.triangles = {triangle(1, at(-9, 9), at(9, 9), at(0, -9))};
     Framebuffer fb = frame();
-    EXPECT_THROW(draw_aircraft(m, fb, 24, 24, 0, 1.25f, 24, 0), std::logic_error);
+    EXPECT_DEATH(draw_aircraft(m, fb, 24, 24, 0, 1.25f, 24, 0), "internal error: .*t\\.material < model\\.materials");
     m.materials = {{test::image(4, 4, {1, 2, 3}), 0, false}};  // fewer pixels than 4 x 4
     m.triangles[0].material = 0;
-    EXPECT_THROW(draw_aircraft(m, fb, 24, 24, 0, 1.25f, 24, 0), std::logic_error);
+    EXPECT_DEATH(draw_aircraft(m, fb, 24, 24, 0, 1.25f, 24, 0),
+                 "internal error: .*texture\\.pixels\\.size\\(\\) >= texels");
 }
 
 // Random models, views and framebuffer sizes, drawn partly or wholly off
@@ -290,13 +291,13 @@ TEST(Rasterizer, DrawsExactlyThePlainPerPixelPicture) {
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
     for (int round = 0; round < 400; ++round) {
         AircraftModel m;
-        const int materials = 1 + static_cast<int>(random() % 4);
-        for (int i = 0; i < materials; ++i) {
+        const std::uint32_t materials = 1 + test::below(random, 4);
+        for (std::uint32_t i = 0; i < materials; ++i) {
             if (random() % 3 == 0) {
                 m.materials.push_back(flat(random() & 0xFFFFFF));
                 continue;
             }
-            const std::uint32_t w = 1 + random() % (i == 0 ? 300 : 9), h = 1 + random() % 9;
+            const std::uint32_t w = 1 + test::below(random, i == 0 ? 300 : 9), h = 1 + test::below(random, 9);
             std::vector<std::uint8_t> pixels(w * h);
             for (auto& p : pixels) p = static_cast<std::uint8_t>(random() % 4);
             IndexedImage tex = test::image(w, h, pixels);
@@ -309,7 +310,7 @@ TEST(Rasterizer, DrawsExactlyThePlainPerPixelPicture) {
         const int triangles = 1 + static_cast<int>(random() % 40);
         for (int i = 0; i < triangles; ++i) {
             ModelTriangle t;
-            t.material = static_cast<std::uint32_t>(random() % materials);
+            t.material = test::below(random, materials);
             for (auto& v : t.vertices) {
                 v = at(uniform(-size, size), uniform(-size, size), uniform(-size, size), uniform(-0.5f, 1.5f),
                        uniform(-0.5f, 1.5f));
@@ -322,13 +323,14 @@ TEST(Rasterizer, DrawsExactlyThePlainPerPixelPicture) {
                 // The same triangle from another corner: which of the two
                 // wins each pixel rests on the last bit of inverse depth.
                 std::rotate(t.vertices.begin(), t.vertices.begin() + 1, t.vertices.end());
-                t.material = static_cast<std::uint32_t>(random() % materials);
+                t.material = test::below(random, materials);
                 m.triangles.push_back(t);
             }
         }
         const bool large = round % 5 == 0;
-        const std::uint32_t w = 1 + random() % (large ? 400 : 150), h = 1 + random() % (large ? 300 : 90);
-        View view{uniform(-0.5f * h, 1.5f * h), 0.93f * h, uniform(-7, 7), uniform(-6, 6),
+        const std::uint32_t w = 1 + test::below(random, large ? 400 : 150), h = 1 + test::below(random, large ? 300 : 90);
+        const auto rows = static_cast<float>(h);
+        View view{uniform(-0.5f * rows, 1.5f * rows), 0.93f * rows, uniform(-7, 7), uniform(-6, 6),
                   round % 7 == 0 ? uniform(-5, 8) : 24.0f, uniform(-7, 7)};
         if (round % 11 == 0) {
             // A vertex right at the eye: infinite or undefined coordinates.

@@ -26,7 +26,7 @@ void draw_aircraft_reference(const AircraftModel& model, Framebuffer& fb, float 
     std::vector<std::array<Point, 3>> projected;
     for (const ModelTriangle& t : model.triangles) {
         std::array<Point, 3> p;
-        for (int i = 0; i < 3; ++i) {
+        for (std::size_t i = 0; i < 3; ++i) {
             const ModelVertex& v = t.vertices[i];
             float x1 = v.x, y1 = v.y, z1 = v.z;
             if (t.spin == PartSpin::MainRotor) {

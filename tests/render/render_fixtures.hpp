@@ -16,6 +16,10 @@
 
 namespace vh::test {
 
+// A background colour that nothing draws, so every pixel that changed from
+// it was written.
+inline constexpr std::uint32_t kPaper = 0x000001;
+
 // A terrain of one height byte and one colour everywhere; palette entry i
 // is `palette_base + i`, so a colour tells its index.
 inline Terrain flat_terrain(std::uint32_t w, std::uint32_t h, std::uint8_t height, std::uint8_t colour) {
@@ -33,8 +37,9 @@ inline Terrain hilly_terrain(std::uint32_t w, std::uint32_t h, std::mt19937_64& 
     std::vector<std::uint8_t> heights(std::size_t{w} * h), colours(std::size_t{w} * h);
     for (std::uint32_t z = 0; z < h; ++z) {
         for (std::uint32_t x = 0; x < w; ++x) {
-            const float v = 110.0f + 60.0f * std::sin(0.021f * x + p1) * std::cos(0.017f * z + p2) +
-                            40.0f * std::sin(0.005f * (x + 2.0f * z) + p3);
+            const float fx = static_cast<float>(x), fz = static_cast<float>(z);
+            const float v = 110.0f + 60.0f * std::sin(0.021f * fx + p1) * std::cos(0.017f * fz + p2) +
+                            40.0f * std::sin(0.005f * (fx + 2.0f * fz) + p3);
             const int b = std::clamp(static_cast<int>(v) + noise(rng), 0, 255);
             heights[std::size_t{z} * w + x] = static_cast<std::uint8_t>(b);
             colours[std::size_t{z} * w + x] = static_cast<std::uint8_t>((b + noise(rng) + 256) % 256);

@@ -1,18 +1,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/framebuffer.hpp"
 #include "render/font.hpp"
 #include "render/text.hpp"
+#include "render_fixtures.hpp"
 
 namespace vh::test {
 namespace {
 
 constexpr std::uint32_t kInk = 0xE7FFE5;
-constexpr std::uint32_t kPaper = 0x000001;
 
 Framebuffer paper(std::uint32_t w, std::uint32_t h) {
     Framebuffer fb(w, h);
@@ -24,21 +25,43 @@ Framebuffer paper(std::uint32_t w, std::uint32_t h) {
 bool glyph_pixel(const Glyph& g, std::uint32_t left, std::uint32_t top, std::uint32_t s, std::uint32_t x,
                  std::uint32_t y) {
     if (x < left || y < top || x >= left + 8 * s || y >= top + 8 * s) return false;
-    return (g[(y - top) / s] >> ((x - left) / s)) & 1u;
+    return (std::uint32_t{g[(y - top) / s]} >> ((x - left) / s)) & 1u;
 }
 
-TEST(Font, HasTheGlyphLayoutOfTheSet) {
-    EXPECT_EQ(kFont['A'], (Glyph{0x0C, 0x1E, 0x33, 0x33, 0x3F, 0x33, 0x33, 0x00}));
-    const Glyph blank{};
-    for (std::uint32_t c = 0; c <= 32; ++c) EXPECT_EQ(kFont[c], blank) << c;
-    EXPECT_EQ(kFont[127], blank);
-    for (std::uint32_t c = 33; c < 127; ++c) EXPECT_NE(kFont[c], blank) << c;
-    // Every glyph of the HUD's texts differs from every other.
-    const std::string used = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:/|";
+// One character drawn alone at scale 1: its 8 x 8 cell.
+std::vector<std::uint32_t> drawn(char c) {
+    Framebuffer fb = paper(8, 8);
+    draw_text(fb, 0, 0, 1, std::string(1, c));
+    return fb.pixels;
+}
+
+// The set's "A" (rows 0x0C, 0x1E, 0x33, 0x33, 0x3F, 0x33, 0x33, 0x00, bit 0
+// leftmost) as it comes out on screen. A font in the other bit order or
+// upside down, or a table shifted by a code point, draws something else.
+TEST(Font, DrawsTheLetterAOfTheSet) {
+    const char* const rows[] = {"..##....", ".####...", "##..##..", "##..##..",
+                                "######..", "##..##..", "##..##..", "........"};
+    const auto a = drawn('A');
+    for (std::uint32_t y = 0; y < 8; ++y) {
+        for (std::uint32_t x = 0; x < 8; ++x) {
+            EXPECT_EQ(a[y * 8 + x], rows[y][x] == '#' ? kInk : kPaper) << x << "," << y;
+        }
+    }
+}
+
+// Code points 0 to 32 and 127 draw nothing and every other one below 128
+// draws something; the characters of the HUD and the panels all look
+// different, so no text loses a character or shows one as another.
+TEST(Font, EveryCharacterDrawsItsOwnGlyph) {
+    const std::vector<std::uint32_t> blank(64, kPaper);
+    for (int c = 0; c < 128; ++c) {
+        const bool printable = c > 32 && c < 127;
+        EXPECT_EQ(drawn(static_cast<char>(c)) != blank, printable) << c;
+    }
+    const std::string used = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:/|-.";
     for (std::size_t i = 0; i < used.size(); ++i) {
         for (std::size_t j = i + 1; j < used.size(); ++j) {
-            EXPECT_NE(kFont[static_cast<unsigned char>(used[i])], kFont[static_cast<unsigned char>(used[j])])
-                << used[i] << used[j];
+            EXPECT_NE(drawn(used[i]), drawn(used[j])) << used[i] << used[j];
         }
     }
 }

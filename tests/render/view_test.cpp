@@ -231,7 +231,7 @@ TEST(View, MarkerReachingPastTheBorderIsDrawnInPart) {
     const Box box = marker_box(fb);
     EXPECT_EQ(box.left, 26 - 24);
     EXPECT_EQ(box.right, 31);
-    EXPECT_EQ(fb.at(31, box.centre_y() - 19), kMarkerEdge);  // |i| + |j| = 19 + 5 = 24
+    EXPECT_EQ(fb.at(31, static_cast<std::uint32_t>(box.centre_y() - 19)), kMarkerEdge);  // |i| + |j| = 19 + 5 = 24
 }
 
 TEST(View, CompletedTrainingHidesOnlyTheMarker) {

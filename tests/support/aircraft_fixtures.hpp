@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/indexed_image.hpp"
+#include "core/little_endian.hpp"
 #include "formats/model_3do_writer.hpp"
 #include "formats/pcx_writer.hpp"
 
@@ -12,14 +13,9 @@ namespace vh::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline void put16(Bytes& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+inline void put16(Bytes& b, std::size_t at, std::uint32_t v) { le::store16(b.data() + at, v); }
 
-inline void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+inline void put32(Bytes& b, std::size_t at, std::uint32_t v) { le::store32(b.data() + at, v); }
 
 // A picture whose pixel i is pixels[i], with a palette where entry i is
 // an easily told apart colour.

@@ -49,7 +49,10 @@ void FlightArchive::add_to(ArchiveWriter& writer) const {
     writer.add("BODY.PCX", encode_pcx(texture));
 
     Model3do body = part(0x406040, "BODY.PCX");
-    for (int i = 0; i < 18; ++i) body.attachments.push_back({0.1f * i, 0.5f, -0.3f * i});
+    for (int i = 0; i < 18; ++i) {
+        const auto f = static_cast<float>(i);
+        body.attachments.push_back({0.1f * f, 0.5f, -0.3f * f});
+    }
     writer.add("VRBH_BOD.3DO", encode_3do(body));
     const char* parts[] = {"VRAH_BL1.3DO", "VRAH_RTR.3DO", "VRBH_LDR.3DO", "VRBH_LDL.3DO",
                            "VRBH_LDK.3DO", "VRBH_MDR.3DO", "VRBH_MDL.3DO", "VRBH_LDJ.3DO",

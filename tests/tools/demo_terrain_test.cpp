@@ -90,17 +90,18 @@ TEST_F(DemoTerrainTest, HeightsSpanTheRangeWithWaterAtTheBottom) {
     const auto& h = terrain().heights();
     EXPECT_EQ(*std::min_element(h.begin(), h.end()), demo::kWaterHeight);
     EXPECT_EQ(*std::max_element(h.begin(), h.end()), 255);
-    const auto water = std::count(h.begin(), h.end(), demo::kWaterHeight);
-    const auto total = static_cast<double>(h.size());
-    EXPECT_GT(water / total, 0.01);
-    EXPECT_LT(water / total, 0.25);
+    // The share of the map's cells that count out of all of them.
+    const auto share = [&](std::ptrdiff_t count) { return static_cast<double>(count) / static_cast<double>(h.size()); };
+    const auto water = share(std::count(h.begin(), h.end(), demo::kWaterHeight));
+    EXPECT_GT(water, 0.01);
+    EXPECT_LT(water, 0.25);
     // Plains, hills and mountains: every third of the height range is used.
-    const auto low = std::count_if(h.begin(), h.end(), [](std::uint8_t b) { return b > 0 && b < 85; });
-    const auto mid = std::count_if(h.begin(), h.end(), [](std::uint8_t b) { return b >= 85 && b < 170; });
-    const auto high = std::count_if(h.begin(), h.end(), [](std::uint8_t b) { return b >= 170; });
-    EXPECT_GT(low / total, 0.3);
-    EXPECT_GT(mid / total, 0.03);
-    EXPECT_GT(high / total, 0.002);
+    const auto low = share(std::count_if(h.begin(), h.end(), [](std::uint8_t b) { return b > 0 && b < 85; }));
+    const auto mid = share(std::count_if(h.begin(), h.end(), [](std::uint8_t b) { return b >= 85 && b < 170; }));
+    const auto high = share(std::count_if(h.begin(), h.end(), [](std::uint8_t b) { return b >= 170; }));
+    EXPECT_GT(low, 0.3);
+    EXPECT_GT(mid, 0.03);
+    EXPECT_GT(high, 0.002);
 }
 
 // The built-in route flies 135 units along +z from the start: it must cross

@@ -51,7 +51,7 @@ ObjScene read_obj(const std::string& text) {
             words >> material;
         } else if (kind == "f") {
             ObjScene::Face face{material, {}, {}};
-            for (int i = 0; i < 3; ++i) {
+            for (std::size_t i = 0; i < 3; ++i) {
                 char slash = 0;
                 words >> face.v[i] >> slash >> face.vt[i];
             }
@@ -104,7 +104,7 @@ void check_export(const std::string& archive) {
         // Parts sit at their attachment points; z is mirrored and the
         // winding reversed with it.
         const std::size_t order[3] = {0, 2, 1};
-        for (int i = 0; i < 3; ++i) {
+        for (std::size_t i = 0; i < 3; ++i) {
             const ModelVertex& v = triangle.vertices[order[i]];
             ASSERT_GE(face.v[i], 1u);
             ASSERT_LE(face.v[i], scene.positions.size());

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "training/route.hpp"
 
@@ -40,6 +42,11 @@ inline std::string route_rules(int n, bool landing) {
         text += "if\nlanded, " + k + "\nthen\nfinish, " + k + "\n";
     }
     return text + "<\n; trigger data ends\n";
+}
+
+// An opcode line as the parser gives it: name, arguments, line number.
+inline TriggerOpcode op(std::string name, std::vector<std::string> arguments, std::uint64_t line) {
+    return {std::move(name), std::move(arguments), line};
 }
 
 }  // namespace vh::test

@@ -193,9 +193,7 @@ TEST_F(Training, RestartClearsAllProgress) {
     EXPECT_EQ(training->current(), 1u);
 }
 
-TriggerOpcode op(std::string name, std::vector<std::string> arguments, std::uint64_t line) {
-    return {std::move(name), std::move(arguments), line};
-}
+using test::op;
 
 TEST_F(Training, HandlerErrors) {
     // Rules built by hand, as a script that did not pass the route checks;

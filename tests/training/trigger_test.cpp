@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "route_fixtures.hpp"
 #include "training/trigger.hpp"
 
 namespace vh {
@@ -16,9 +17,7 @@ TextResult<TriggerScript> parse(const std::string& text) {
 // A block whose begin marker is line 1: the first line of `body` is line 2.
 std::string block(const std::string& body) { return "; Trigger data begins\n" + body + "\n<\n; Trigger data ends\n"; }
 
-TriggerOpcode op(std::string name, std::vector<std::string> arguments, std::uint64_t line) {
-    return {std::move(name), std::move(arguments), line};
-}
+using test::op;
 
 TEST(TriggerParser, ReadsRulesWithTheirConnectorsAndLines) {
     const std::string text =

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "formats/archive_writer.hpp"
 #include "formats/model_3do.hpp"
@@ -146,25 +149,98 @@ TEST_F(HelicopterTest, MissingArchiveIsAnAircraftError) {
     EXPECT_GT(model.error().size(), 10u);
 }
 
-// Any attachment table offset and any damaged body give the assembled
-// helicopter or one of the errors, without reading outside the body.
-TEST_F(HelicopterTest, DamagedBodiesNeverReadOutOfBounds) {
-    const Bytes good = encode_3do(body());
-    std::mt19937 random(5);
-    for (int round = 0; round < 100; ++round) {
-        Bytes b = good;
-        if (round % 2 == 0) {
-            test::put32(b, 84, static_cast<std::uint32_t>(random() % (good.size() + 40)) - 20);
-        } else {
-            b.resize(92 + random() % (good.size() - 91));
-            b[64 + random() % 28] = static_cast<std::uint8_t>(random());
+// A little-endian signed 32-bit value of `b` at byte `at`, read here
+// independently of the loader.
+std::int64_t raw32(const Bytes& b, std::int64_t at) {
+    const auto i = static_cast<std::size_t>(at);
+    return static_cast<std::int32_t>(std::uint32_t{b[i]} | std::uint32_t{b[i + 1]} << 8 |
+                                     std::uint32_t{b[i + 2]} << 16 | std::uint32_t{b[i + 3]} << 24);
+}
+
+// What assembling around `body` must give, worked out from its bytes: the
+// body's own error, or else every part's attachment point read from the
+// record T + 12 * point (T the offset at byte 84), or the attachment error
+// as soon as a record does not lie wholly inside the body.
+struct Expected {
+    std::string error{};
+    std::size_t body_triangles = 0;
+    std::vector<std::array<float, 3>> offsets{};  // one per part, in kParts order
+};
+
+Expected expected_for(const Bytes& body, ResourceArchive& archive) {
+    AircraftModel alone;
+    if (auto loaded = load_model(alone, archive, body, {0, 0, 0}, PartSpin::Fixed); !loaded) {
+        return {.error = "Aircraft: " + loaded.error().message};
+    }
+    Expected e{.body_triangles = alone.triangles.size()};
+    const std::int64_t table = raw32(body, 84);
+    for (const PartRow& row : kParts) {
+        if (row.point < 0) {
+            e.offsets.push_back({0, 0, 0});
+            continue;
         }
+        const std::int64_t record = table + 12 * row.point;
+        if (table < 0 || record + 12 > static_cast<std::int64_t>(body.size())) {
+            return {.error = "Aircraft: invalid 3DO attachment"};
+        }
+        e.offsets.push_back(model_point(static_cast<std::int32_t>(raw32(body, record)),
+                                        static_cast<std::int32_t>(raw32(body, record + 4)),
+                                        static_cast<std::int32_t>(raw32(body, record + 8))));
+    }
+    return e;
+}
+
+// Every table offset around the body and damaged bodies: each gives exactly
+// the points stored inside the body, or the error the bytes call for, and
+// never a point taken from beyond the body's last byte.
+TEST_F(HelicopterTest, DamagedBodiesGiveThePointsTheyHoldOrAnError) {
+    const Bytes good = encode_3do(body());
+    const auto size = static_cast<std::int64_t>(good.size());
+    std::vector<Bytes> bodies;
+    // Every table offset from before the body to past its end, and the
+    // extremes of a signed offset.
+    for (std::int64_t table = -16; table <= size + 16; ++table) {
+        bodies.push_back(good);
+        test::put32(bodies.back(), 84, static_cast<std::uint32_t>(table));
+    }
+    for (const std::uint32_t table : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFF4u}) {
+        bodies.push_back(good);
+        test::put32(bodies.back(), 84, table);
+    }
+    // Bodies cut short, with one header byte of the offsets changed.
+    std::mt19937 random(5);
+    for (int round = 0; round < 60; ++round) {
+        Bytes b = good;
+        b.resize(92 + random() % (good.size() - 91));
+        b[64 + random() % 28] = static_cast<std::uint8_t>(random());
+        bodies.push_back(b);
+    }
+
+    int assembled = 0, attachment_errors = 0, body_errors = 0;
+    for (const Bytes& b : bodies) {
         entries["VRBH_BOD.3DO"] = b;
-        auto model = load();
-        if (!model) {
-            EXPECT_TRUE(model.error().starts_with("Aircraft: ")) << model.error();
+        const auto model = load();
+        auto archive = ResourceArchive::open(dir.file("RESOURCE.RES"));
+        ASSERT_TRUE(archive);
+        const Expected want = expected_for(b, *archive);
+        SCOPED_TRACE("body of " + std::to_string(b.size()) + " bytes, table at " + std::to_string(raw32(b, 84)));
+        if (!want.error.empty()) {
+            ASSERT_FALSE(model);
+            EXPECT_EQ(model.error(), want.error);
+            (want.error == "Aircraft: invalid 3DO attachment" ? attachment_errors : body_errors) += 1;
+            continue;
+        }
+        ASSERT_TRUE(model) << model.error();
+        ++assembled;
+        ASSERT_EQ(model->triangles.size(), want.body_triangles + std::size(kParts));
+        for (std::size_t i = 0; i < std::size(kParts); ++i) {
+            EXPECT_EQ(model->triangles[want.body_triangles + i].offset, want.offsets[i]) << kParts[i].entry;
         }
     }
+    // The cases reach all three outcomes.
+    EXPECT_GT(assembled, 1);
+    EXPECT_GT(attachment_errors, 10);
+    EXPECT_GT(body_errors, 10);
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 
 #include <cmath>
 #include <algorithm>
-#include <stdexcept>
 
 #include "core/numeric.hpp"
+#include "core/verify.hpp"
 
 namespace vh::demo {
 
 Field::Field(std::uint32_t size, float value) : size_(size), cells_(std::size_t{size} * size, value) {
-    if (size == 0 || (size & (size - 1)) != 0) throw std::invalid_argument("field size must be a power of two");
+    VH_VERIFY(size != 0 && (size & (size - 1)) == 0);  // a power of two
 }
 
 float Field::sample(float x, float z) const {

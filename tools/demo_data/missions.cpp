@@ -6,9 +6,10 @@
 namespace vh::demo {
 namespace {
 
-// What a mission file says about itself outside its rule block. The game
-// reads these sections; the rule block sits between them.
-struct MissionSpec {
+// The outline of one demo mission: the parts its file is written from. The
+// game reads the sections around the rule block; the rule block sits
+// between them.
+struct MissionOutline {
     std::string_view name;
     std::string_view title;
     std::string_view theatre;
@@ -23,7 +24,7 @@ struct MissionSpec {
 // ------------------------------------------------------------ the campaign
 
 constexpr std::array kCampaign = {
-MissionSpec{"m01.mis", "First Light", "Varn valley, north pad", "06:40", "clear",
+MissionOutline{"m01.mis", "First Light", "Varn valley, north pad", "06:40", "clear",
 R"(Take off from the north pad and fly the survey line over the river and the ridge.
 Report each marker as you pass it, then set down on the pad.)",
 R"(player, VRBH, 460, 358
@@ -76,7 +77,7 @@ THEN
 )",
 "success = The survey line is flown. The valley is yours to patrol.\nfailure = The tower lost you over the river."},
 
-MissionSpec{"m02.mis", "River Watch", "Varn river, ford at Holm", "07:15", "haze",
+MissionOutline{"m02.mis", "River Watch", "Varn river, ford at Holm", "07:15", "haze",
 R"(Smugglers cross the river at the Holm ford at first light.
 Find the boats, mark them for the ground patrol and stay out of rifle range.)",
 R"(player, VRBH, 470, 340
@@ -125,7 +126,7 @@ then
 )",
 "success = Two boats taken at the ford.\nfailure = The boats slipped downstream."},
 
-MissionSpec{"m03.mis", "Grey Heron", "Varn river road", "09:00", "overcast",
+MissionOutline{"m03.mis", "Grey Heron", "Varn river road", "09:00", "overcast",
 R"(Escort the supply column from the bridge to the depot at Esker.
 Hostile armour has been seen on the ridge road; keep it off the column.)",
 R"(player, VRBH, 440, 300
@@ -169,7 +170,7 @@ THEN
 )",
 "success = The column reached Esker with its loads.\nfailure = Too many trucks burning on the river road."},
 
-MissionSpec{"m04.mis", "Quiet Ridge", "Holm ridge, radar site", "05:30", "mist",
+MissionOutline{"m04.mis", "Quiet Ridge", "Holm ridge, radar site", "05:30", "mist",
 R"(A radar post on Holm ridge watches the valley.
 Fly low through the river gap, destroy the radar and the generator, and leave before the fighters arrive.)",
 R"(player, VRBH, 400, 250
@@ -211,7 +212,7 @@ THEN
 )",
 "success = The ridge is blind.\nfailure = Spotted over the ridge."},
 
-MissionSpec{"m05.mis", "Lantern", "Esker lakes", "21:10", "clear, night",
+MissionOutline{"m05.mis", "Lantern", "Esker lakes", "21:10", "clear, night",
 R"(A downed crew waits by the lake with a signal lantern.
 Find the lantern, land beside it and bring the crew home.)",
 R"(player, VRBH, 520, 600
@@ -256,7 +257,7 @@ then
 )",
 "success = The crew is home.\nfailure = The search party reached the lake first."},
 
-MissionSpec{"m06.mis", "Broken Bridge", "Varn bridge", "12:20", "rain",
+MissionOutline{"m06.mis", "Broken Bridge", "Varn bridge", "12:20", "rain",
 R"(The enemy holds the Varn bridge.
 Clear the guns on the far bank so that the engineers can cross.)",
 R"(player, VRBH, 300, 300
@@ -298,7 +299,7 @@ THEN
 )",
 "success = Engineers across.\nfailure = The bridge stays closed."},
 
-MissionSpec{"m07.mis", "Long Shadow", "Esker pass", "16:45", "clear",
+MissionOutline{"m07.mis", "Long Shadow", "Esker pass", "16:45", "clear",
 R"(An armoured column is climbing the Esker pass in the evening light.
 Stop its head at the narrows before it reaches the plateau.)",
 R"(player, VRBH, 600, 560
@@ -330,7 +331,7 @@ THEN
 )",
 "success = The column turned back at the narrows.\nfailure = Armour on the plateau."},
 
-MissionSpec{"m08.mis", "Salt Road", "coastal flats", "10:30", "wind",
+MissionOutline{"m08.mis", "Salt Road", "coastal flats", "10:30", "wind",
 R"(Patrol the salt road and check every vehicle that stops on it.
 Do not fire on civilians.)",
 R"(player, VRBH, 100, 120
@@ -368,7 +369,7 @@ THEN
 )",
 "success = The road is quiet again.\nfailure = Civilians were hit on the salt road."},
 
-MissionSpec{"m09.mis", "High Water", "Varn flood plain", "08:00", "storm",
+MissionOutline{"m09.mis", "High Water", "Varn flood plain", "08:00", "storm",
 R"(The river has broken its banks below Holm.
 Carry the sandbag teams to the two breaches before the water reaches the village.)",
 R"(player, VRBH, 460, 360
@@ -404,7 +405,7 @@ THEN
 )",
 "success = Both breaches closed.\nfailure = Holm is under water."},
 
-MissionSpec{"m10.mis", "Hollow Crown", "Esker heights", "14:00", "clear",
+MissionOutline{"m10.mis", "Hollow Crown", "Esker heights", "14:00", "clear",
 R"(Command has found the enemy's forward headquarters in the hollow under Esker.
 Strike the command tents, then cover the assault from the ridge.)",
 R"(player, VRBH, 560, 520
@@ -443,7 +444,7 @@ THEN
 )",
 "success = The hollow is taken.\nfailure = The assault broke up under fire."},
 
-MissionSpec{"m11.mis", "Tin Birds", "Holm airfield", "11:40", "haze",
+MissionOutline{"m11.mis", "Tin Birds", "Holm airfield", "11:40", "haze",
 R"(Enemy helicopters refuel at the old Holm airfield.
 Destroy them on the ground or in the air.)",
 R"(player, VRBH, 200, 500
@@ -488,7 +489,7 @@ then
 )",
 "success = The airfield is empty.\nfailure = Shot down over Holm."},
 
-MissionSpec{"m12.mis", "Cold Harbour", "north fjord", "06:00", "snow",
+MissionOutline{"m12.mis", "Cold Harbour", "north fjord", "06:00", "snow",
 R"(Escort the medical boat up the fjord to the harbour.
 Gun boats hide along the east shore.)",
 R"(player, VRBH, 800, 100
@@ -517,7 +518,7 @@ THEN
 )",
 "success = The boat is in harbour.\nfailure = The medical boat was sunk."},
 
-MissionSpec{"m13.mis", "Free Flight", "whole valley", "13:00", "clear",
+MissionOutline{"m13.mis", "Free Flight", "whole valley", "13:00", "clear",
 R"(No orders today. Fly where you like and learn the valley.)",
 R"(player, VRBH, 460, 358)",
 R"(; Nothing scripted: a free flight has no rules.
@@ -525,7 +526,7 @@ R"(; Nothing scripted: a free flight has no rules.
 )",
 "success = -"},
 
-MissionSpec{"m14.mis", "Iron Gate", "Esker gorge", "17:30", "dusk",
+MissionOutline{"m14.mis", "Iron Gate", "Esker gorge", "17:30", "dusk",
 R"(The gorge road is closed by a steel gate and two bunkers.
 Destroy the bunkers; the gate will be blown by the sappers.)",
 R"(player, VRBH, 600, 500
@@ -569,7 +570,7 @@ THEN
 )",
 "success = The gate is down.\nfailure = The sappers never reached the gate."},
 
-MissionSpec{"m15.mis", "Night Ferry", "Varn river, lower reach", "23:50", "clear, night",
+MissionOutline{"m15.mis", "Night Ferry", "Varn river, lower reach", "23:50", "clear, night",
 R"(A ferry carries arms across the lower river every night.
 Sink the ferry without lights; the landing on the north bank is guarded.)",
 R"(player, VRBH, 460, 300
@@ -602,7 +603,7 @@ THEN
 )",
 "success = The ferry is on the river bed.\nfailure = The arms are ashore."},
 
-MissionSpec{"m16.mis", "Last Light", "Esker plateau", "19:20", "clear",
+MissionOutline{"m16.mis", "Last Light", "Esker plateau", "19:20", "clear",
 R"(The last enemy battery on the plateau shells the valley each evening.
 Find it before dark and call in the strike.)",
 R"(player, VRBH, 620, 600
@@ -649,7 +650,7 @@ THEN
 // ------------------------------------------------------------ multiplayer
 
 constexpr std::array kMultiplayer = {
-MissionSpec{"mp01.mis", "Valley Duel", "Varn valley", "12:00", "clear",
+MissionOutline{"mp01.mis", "Valley Duel", "Varn valley", "12:00", "clear",
 R"(Two pilots, one valley. First to five kills wins.)",
 R"(start_1, VRBH, 300, 300
 start_2, VRBH, 700, 700)",
@@ -666,7 +667,7 @@ THEN
 )",
 "-"},
 
-MissionSpec{"mp02.mis", "River Flags", "Varn river", "12:00", "clear",
+MissionOutline{"mp02.mis", "River Flags", "Varn river", "12:00", "clear",
 R"(Capture the flag: each team's flag stands on its own bank of the river.)",
 R"(flag_red, FLAG, 460, 330
 flag_blue, FLAG, 460, 430
@@ -692,7 +693,7 @@ THEN
 )",
 "-"},
 
-MissionSpec{"mp03.mis", "Convoy Run", "river road", "09:30", "haze",
+MissionOutline{"mp03.mis", "Convoy Run", "river road", "09:30", "haze",
 R"(One team escorts the column to Esker, the other stops it.)",
 R"(column, TRUCK, 420, 300, 6
 start_escort, VRBH, 400, 300, 4
@@ -717,7 +718,7 @@ THEN
 )",
 "-"},
 
-MissionSpec{"mp04.mis", "King of Holm", "Holm ridge", "15:00", "clear",
+MissionOutline{"mp04.mis", "King of Holm", "Holm ridge", "15:00", "clear",
 R"(Hold the top of Holm ridge. A team scores each minute it holds the hill alone.)",
 R"(hill, ZONE, 460, 448
 start_red, VRBH, 300, 400, 4
@@ -748,7 +749,7 @@ THEN
 )",
 "-"},
 
-MissionSpec{"mp05.mis", "Rescue Race", "Esker lakes", "10:00", "mist",
+MissionOutline{"mp05.mis", "Rescue Race", "Esker lakes", "10:00", "mist",
 R"(Four crews are stranded around the lakes. The team that brings home the most wins.)",
 R"(crew_1, INFANTRY, 700, 760, 2
 crew_2, INFANTRY, 760, 720, 2
@@ -776,7 +777,7 @@ then
 )",
 "-"},
 
-MissionSpec{"mp06.mis", "Base Assault", "Holm airfield", "13:30", "overcast",
+MissionOutline{"mp06.mis", "Base Assault", "Holm airfield", "13:30", "overcast",
 R"(Red defends the airfield; blue must destroy its three hangars.)",
 R"(hangar_1, HANGAR, 320, 640
 hangar_2, HANGAR, 340, 640
@@ -803,7 +804,7 @@ THEN
 )",
 "-"},
 
-MissionSpec{"mp07.mis", "Ridge Race", "Holm ridge", "08:00", "clear",
+MissionOutline{"mp07.mis", "Ridge Race", "Holm ridge", "08:00", "clear",
 R"(A race through five gates along the ridge and back down the river.)",
 R"(gate_1, GATE, 460, 400
 gate_2, GATE, 480, 450
@@ -823,7 +824,7 @@ THEN
 )",
 "-"},
 
-MissionSpec{"mp08.mis", "Team Strike", "Esker pass", "17:00", "dusk",
+MissionOutline{"mp08.mis", "Team Strike", "Esker pass", "17:00", "dusk",
 R"(Team deathmatch in the pass. Twenty kills win the round.)",
 R"(start_red, VRBH, 600, 560, 4
 start_blue, VRBH, 700, 760, 4)",
@@ -842,14 +843,14 @@ THEN
 )",
 "-"},
 
-MissionSpec{"mp09.mis", "Open Sky", "whole valley", "12:00", "clear",
+MissionOutline{"mp09.mis", "Open Sky", "whole valley", "12:00", "clear",
 R"(Everyone against everyone, no limits. The server decides when to stop.)",
 R"(start, VRBH, 460, 358, 8)",
 R"(<
 )",
 "-"},
 
-MissionSpec{"mp10.mis", "Sandbox", "whole valley", "12:00", "clear",
+MissionOutline{"mp10.mis", "Sandbox", "whole valley", "12:00", "clear",
 R"(Free flight for any number of pilots. No scoring.)",
 R"(start, VRBH, 460, 358, 8)",
 R"(; No rules: pilots fly as they please.
@@ -859,7 +860,7 @@ R"(; No rules: pilots fly as they please.
 "-"},
 };
 
-std::string format_mission(const MissionSpec& m, bool multiplayer) {
+std::string format_mission(const MissionOutline& m, bool multiplayer) {
     // Campaign files were written on one system and multiplayer files on
     // another: CR LF line ends for the first, LF for the second.
     const std::string_view eol = multiplayer ? "\n" : "\r\n";
@@ -912,8 +913,8 @@ std::string format_mission(const MissionSpec& m, bool multiplayer) {
 
 std::vector<MissionFile> demo_missions() {
     std::vector<MissionFile> files;
-    for (const MissionSpec& m : kCampaign) files.push_back({std::string(m.name), format_mission(m, false)});
-    for (const MissionSpec& m : kMultiplayer) files.push_back({std::string(m.name), format_mission(m, true)});
+    for (const MissionOutline& m : kCampaign) files.push_back({std::string(m.name), format_mission(m, false)});
+    for (const MissionOutline& m : kMultiplayer) files.push_back({std::string(m.name), format_mission(m, true)});
     return files;
 }
 

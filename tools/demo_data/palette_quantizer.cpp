@@ -25,7 +25,7 @@ struct Bin {
 struct Box {
     std::size_t begin, end;  // range of the occupied-bin list
     std::uint64_t count;
-    int axis;
+    std::size_t axis;
     int extent;
 };
 
@@ -34,12 +34,12 @@ Box measure(const std::vector<Bin>& bins, std::size_t begin, std::size_t end) {
     std::array<int, 3> lo{255, 255, 255}, hi{0, 0, 0};
     for (std::size_t i = begin; i < end; ++i) {
         box.count += bins[i].count;
-        for (int c = 0; c < 3; ++c) {
+        for (std::size_t c = 0; c < 3; ++c) {
             lo[c] = std::min<int>(lo[c], bins[i].mean[c]);
             hi[c] = std::max<int>(hi[c], bins[i].mean[c]);
         }
     }
-    for (int c = 0; c < 3; ++c) {
+    for (std::size_t c = 0; c < 3; ++c) {
         if (hi[c] - lo[c] > box.extent) {
             box.extent = hi[c] - lo[c];
             box.axis = c;
@@ -71,7 +71,7 @@ IndexedImage quantize_to_palette(std::span<const std::uint32_t> pixels, std::uin
         ++bin.count;
     }
     for (Bin& bin : bins) {
-        for (int c = 0; c < 3; ++c) bin.mean[c] = static_cast<std::uint8_t>(bin.sum[c] / bin.count);
+        for (std::size_t c = 0; c < 3; ++c) bin.mean[c] = static_cast<std::uint8_t>(bin.sum[c] / bin.count);
     }
 
     // Median cut: split the box whose colours spread widest, weighted by how
@@ -83,7 +83,8 @@ IndexedImage quantize_to_palette(std::span<const std::uint32_t> pixels, std::uin
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             const Box& b = boxes[i];
             if (b.end - b.begin < 2 || b.extent == 0) continue;
-            const std::uint64_t score = static_cast<std::uint64_t>(b.extent) * b.extent * (b.count + 1);
+            const auto extent = static_cast<std::uint64_t>(b.extent);
+            const std::uint64_t score = extent * extent * (b.count + 1);
             if (score > best) {
                 best = score;
                 pick = i;
@@ -91,7 +92,7 @@ IndexedImage quantize_to_palette(std::span<const std::uint32_t> pixels, std::uin
         }
         if (pick == boxes.size()) break;
         const Box box = boxes[pick];
-        const int axis = box.axis;
+        const std::size_t axis = box.axis;
         std::stable_sort(bins.begin() + static_cast<std::ptrdiff_t>(box.begin),
                          bins.begin() + static_cast<std::ptrdiff_t>(box.end),
                          [axis](const Bin& a, const Bin& b) { return a.mean[axis] < b.mean[axis]; });
@@ -113,7 +114,7 @@ IndexedImage quantize_to_palette(std::span<const std::uint32_t> pixels, std::uin
         std::array<std::uint64_t, 3> sum{};
         std::uint64_t count = 0;
         for (std::size_t k = boxes[i].begin; k < boxes[i].end; ++k) {
-            for (int c = 0; c < 3; ++c) sum[c] += bins[k].sum[c];
+            for (std::size_t c = 0; c < 3; ++c) sum[c] += bins[k].sum[c];
             count += bins[k].count;
         }
         image.palette[i] = pack(sum[0] / count, sum[1] / count, sum[2] / count);

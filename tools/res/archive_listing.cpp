@@ -1,23 +1,22 @@
 #include "res/archive_listing.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <ostream>
 #include <vector>
 
+#include "core/magic.hpp"
 #include "core/utf8.hpp"
 #include "formats/lzp1.hpp"
+#include "formats/lzp1_format.hpp"
 #include "formats/model_3do.hpp"
+#include "formats/model_3do_format.hpp"
+#include "formats/pcx_format.hpp"
 #include "formats/pcx.hpp"
 #include "res/safe_text.hpp"
 #include "training/trigger.hpp"
 
 namespace vh::res {
 namespace {
-
-bool starts_with(std::span<const std::uint8_t> bytes, const char (&magic)[5]) {
-    return bytes.size() >= 4 && std::memcmp(bytes.data(), magic, 4) == 0;
-}
 
 // The archive's own rule for missions: the text after the last '.' is "mis".
 bool has_extension(std::string_view name, std::string_view extension) {
@@ -87,34 +86,33 @@ void pad_left(std::string& line, std::string_view cell, std::size_t width) {
 std::string describe_content(ResourceArchive& archive, const ArchiveEntry& entry,
                              std::span<const std::uint8_t> bytes) {
     // Magic numbers first: the terrain layers are LZP1 images named .PCX.
-    if (starts_with(bytes, "LZP1")) return image_text("LZP1 image", decode_lzp1(bytes));
-    if (starts_with(bytes, "3DO1")) return model_text(archive, bytes);
+    if (has_magic(bytes, lzp1_format::kMagic)) return image_text("LZP1 image", decode_lzp1(bytes));
+    if (has_magic(bytes, model_3do_format::kMagic)) return model_text(archive, bytes);
     if (has_extension(entry.name, "mis")) return mission_text(bytes);
-    const bool pcx_header = bytes.size() >= 2 && bytes[0] == 0x0A && bytes[1] == 0x05;
+    const bool pcx_header =
+        bytes.size() >= 2 && bytes[0] == pcx_format::kManufacturer && bytes[1] == pcx_format::kVersion;
     if (pcx_header || has_extension(entry.name, "pcx")) return image_text("PCX image", decode_texture(bytes));
     if (has_extension(entry.name, "3do")) return model_text(archive, bytes);
     return "other";
 }
 
 Status list_archive(const std::string& archive_path, std::ostream& out) {
-    auto archive = ResourceArchive::open(archive_path);
-    if (!archive) return std::unexpected(archive_path + ": " + archive.error().message);
-    auto entries = archive->entries();
-    if (!entries) return std::unexpected(archive_path + ": " + entries.error().message);
+    ResourceArchive archive = VH_TRY_WITH(ResourceArchive::open(archive_path), prefixed(archive_path));
+    const std::vector<ArchiveEntry> entries = VH_TRY_WITH(archive.entries(), prefixed(archive_path));
 
     struct Row {
         std::string name, start, length, content;
     };
     std::vector<Row> rows;
-    rows.reserve(entries->size() + 1);
+    rows.reserve(entries.size() + 1);
     rows.push_back({"NAME", "START", "LENGTH", "CONTENT"});
-    for (std::size_t i = 0; i < entries->size(); ++i) {
-        const ArchiveEntry& entry = (*entries)[i];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ArchiveEntry& entry = entries[i];
         Row row{entry.raw_name.empty() ? "\"\"" : escape_text(entry.raw_name), std::to_string(entry.data_start),
                 std::to_string(entry.length), {}};
-        auto bytes = archive->read_data(entry);
-        row.content = bytes ? describe_content(*archive, entry, *bytes) : "error: " + bytes.error().message;
-        if (const std::string note = reachability_note(*entries, i); !note.empty()) row.content += " (" + note + ")";
+        auto bytes = archive.read_data(entry);
+        row.content = bytes ? describe_content(archive, entry, *bytes) : "error: " + bytes.error().message;
+        if (const std::string note = reachability_note(entries, i); !note.empty()) row.content += " (" + note + ")";
         row.content = escape_text(row.content);
         rows.push_back(std::move(row));
     }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "flight/flight.hpp"
+
 namespace vh::res {
 
 const char* const kUsageText =
@@ -125,11 +127,10 @@ std::string invalid(const std::string& option, const std::string& value, std::st
 TextResult<float> number_after(Args args, std::size_t& i, std::optional<float> lo = {}, std::optional<float> hi = {},
                                std::string_view expected = "a number") {
     const std::string& option = args[i];
-    auto text = value_after(args, i);
-    if (!text) return std::unexpected(text.error());
-    const auto value = parse_float(*text);
+    const std::string text = VH_TRY(value_after(args, i));
+    const auto value = parse_float(text);
     if (!value || (lo && *value < *lo) || (hi && *value > *hi)) {
-        return std::unexpected(invalid(option, *text, expected));
+        return std::unexpected(invalid(option, text, expected));
     }
     return *value;
 }
@@ -150,9 +151,8 @@ TextResult<std::optional<std::vector<std::string>>> walk(Args args, OnOption&& o
         } else if (arg == "--help") {
             return std::optional<std::vector<std::string>>{};
         } else {
-            TextResult<bool> known = option(args, i);
-            if (!known) return std::unexpected(known.error());
-            if (!*known) return std::unexpected("Unknown option: " + arg);
+            const bool known = VH_TRY(option(args, i));
+            if (!known) return std::unexpected("Unknown option: " + arg);
         }
     }
     return std::optional{std::move(positional)};
@@ -184,11 +184,10 @@ std::string help(const char* text, bool takes_name, const char* options) {
 }
 
 TextResult<Command> parse_list(Args args) {
-    auto positional = walk(args, [](Args, std::size_t&) -> TextResult<bool> { return false; });
-    if (!positional) return std::unexpected(positional.error());
-    if (!*positional) return command::Help{help(kListHelp, false, "")};
+    const auto positional = VH_TRY(walk(args, [](Args, std::size_t&) -> TextResult<bool> { return false; }));
+    if (!positional) return command::Help{help(kListHelp, false, "")};
     command::List list;
-    if (auto ok = at_most_archive(**positional, list.archive); !ok) return std::unexpected(ok.error());
+    VH_TRY(at_most_archive(*positional, list.archive));
     return list;
 }
 
@@ -196,31 +195,25 @@ TextResult<Command> parse_list(Args args) {
 template <class Entry>
 TextResult<Command> parse_entry_command(Args args, const char* help_text, const char* output_line) {
     Entry entry;
-    auto positional = walk(args, [&](Args a, std::size_t& i) -> TextResult<bool> {
+    const auto positional = VH_TRY(walk(args, [&](Args a, std::size_t& i) -> TextResult<bool> {
         if (a[i] != "-o") return false;
-        auto output = output_after(a, i, "a file name");
-        if (!output) return std::unexpected(output.error());
-        entry.output = *output;
+        entry.output = VH_TRY(output_after(a, i, "a file name"));
         return true;
-    });
-    if (!positional) return std::unexpected(positional.error());
-    if (!*positional) return command::Help{help(help_text, true, output_line)};
-    if (auto ok = archive_and_name(**positional, entry.archive, entry.name); !ok) return std::unexpected(ok.error());
+    }));
+    if (!positional) return command::Help{help(help_text, true, output_line)};
+    VH_TRY(archive_and_name(*positional, entry.archive, entry.name));
     return entry;
 }
 
 TextResult<Command> parse_obj(Args args) {
     command::Obj obj;
-    auto positional = walk(args, [&](Args a, std::size_t& i) -> TextResult<bool> {
+    const auto positional = VH_TRY(walk(args, [&](Args a, std::size_t& i) -> TextResult<bool> {
         if (a[i] != "-o") return false;
-        auto folder = output_after(a, i, "a folder name");
-        if (!folder) return std::unexpected(folder.error());
-        obj.folder = *folder;
+        obj.folder = VH_TRY(output_after(a, i, "a folder name"));
         return true;
-    });
-    if (!positional) return std::unexpected(positional.error());
-    if (!*positional) return command::Help{help(kObjHelp, false, "-o DIR         the folder to write into\n")};
-    if (auto ok = at_most_archive(**positional, obj.archive); !ok) return std::unexpected(ok.error());
+    }));
+    if (!positional) return command::Help{help(kObjHelp, false, "-o DIR         the folder to write into\n")};
+    VH_TRY(at_most_archive(*positional, obj.archive));
     return obj;
 }
 
@@ -230,58 +223,46 @@ TextResult<bool> frame_option(Args args, std::size_t& i, command::Frame& frame) 
     if (option == "--cockpit") {
         r.cockpit = true;
     } else if (option == "-o") {
-        auto output = output_after(args, i, "a file name");
-        if (!output) return std::unexpected(output.error());
-        frame.output = *output;
+        frame.output = VH_TRY(output_after(args, i, "a file name"));
     } else if (option == "--size") {
-        auto text = value_after(args, i);
-        if (!text) return std::unexpected(text.error());
-        const std::string_view size = *text;
+        const std::string text = VH_TRY(value_after(args, i));
+        const std::string_view size = text;
         const auto x = size.find('x');
         const auto w = x == std::string_view::npos ? std::nullopt : parse_count(size.substr(0, x));
         const auto h = x == std::string_view::npos ? std::nullopt : parse_count(size.substr(x + 1));
         if (!w || !h || *w < 1 || *h < 1 || *w > kMaxWidth || *h > kMaxHeight) {
-            return std::unexpected(invalid(option, *text, "WxH, from 1x1 to 7680x4320"));
+            return std::unexpected(invalid(option, text, "WxH, from 1x1 to 7680x4320"));
         }
         r.width = *w;
         r.height = *h;
     } else if (option == "--at") {
-        auto text = value_after(args, i);
-        if (!text) return std::unexpected(text.error());
-        const std::string_view at = *text;
+        const std::string text = VH_TRY(value_after(args, i));
+        const std::string_view at = text;
         const auto comma = at.find(',');
         const auto x = comma == std::string_view::npos ? std::nullopt : parse_float(at.substr(0, comma));
         const auto z = comma == std::string_view::npos ? std::nullopt : parse_float(at.substr(comma + 1));
-        if (!x || !z) return std::unexpected(invalid(option, *text, "X,Z"));
+        if (!x || !z) return std::unexpected(invalid(option, text, "X,Z"));
         r.x = *x;
         r.z = *z;
     } else if (option == "--heading" || option == "--yaw" || option == "--rotor") {
-        auto value = number_after(args, i);
-        if (!value) return std::unexpected(value.error());
-        if (option == "--heading") r.heading = *value;
-        if (option == "--yaw") r.yaw = *value;
-        if (option == "--rotor") r.rotor_phase = *value;
+        const float value = VH_TRY(number_after(args, i));
+        if (option == "--heading") r.heading = value;
+        if (option == "--yaw") r.yaw = value;
+        if (option == "--rotor") r.rotor_phase = value;
     } else if (option == "--altitude") {
-        auto value = number_after(args, i, 2.0f, 160.0f, "a number from 2 to 160");
-        if (!value) return std::unexpected(value.error());
-        r.altitude = *value;
+        r.altitude = VH_TRY(number_after(args, i, kMinAltitude, kMaxAltitude, "a number from 2 to 160"));
     } else if (option == "--pitch") {
-        auto value = number_after(args, i, 0.03f, 0.65f, "a number from 0.03 to 0.65");
-        if (!value) return std::unexpected(value.error());
-        r.pitch = *value;
+        r.pitch = VH_TRY(number_after(args, i, kMinOrbitPitch, kMaxOrbitPitch, "a number from 0.03 to 0.65"));
     } else if (option == "--route") {
-        auto path = value_after(args, i);
-        if (!path) return std::unexpected(path.error());
-        r.route_path = *path;
+        r.route_path = VH_TRY(value_after(args, i));
     } else if (option == "--panel") {
-        auto kind = value_after(args, i);
-        if (!kind) return std::unexpected(kind.error());
-        if (*kind == "briefing") {
+        const std::string kind = VH_TRY(value_after(args, i));
+        if (kind == "briefing") {
             r.panel = FramePanel::Briefing;
-        } else if (*kind == "completion") {
+        } else if (kind == "completion") {
             r.panel = FramePanel::Completion;
         } else {
-            return std::unexpected(invalid(option, *kind, "briefing or completion"));
+            return std::unexpected(invalid(option, kind, "briefing or completion"));
         }
     } else {
         return false;
@@ -291,10 +272,9 @@ TextResult<bool> frame_option(Args args, std::size_t& i, command::Frame& frame) 
 
 TextResult<Command> parse_frame(Args args) {
     command::Frame frame;
-    auto positional = walk(args, [&](Args a, std::size_t& i) { return frame_option(a, i, frame); });
-    if (!positional) return std::unexpected(positional.error());
-    if (!*positional) return command::Help{help(kFrameHelp, false, kFrameOptions)};
-    if (auto ok = at_most_archive(**positional, frame.archive); !ok) return std::unexpected(ok.error());
+    const auto positional = VH_TRY(walk(args, [&](Args a, std::size_t& i) { return frame_option(a, i, frame); }));
+    if (!positional) return command::Help{help(kFrameHelp, false, kFrameOptions)};
+    VH_TRY(at_most_archive(*positional, frame.archive));
     return frame;
 }
 

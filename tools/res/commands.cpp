@@ -1,10 +1,12 @@
 #include "res/commands.hpp"
 
-#include <cstring>
 #include <ostream>
 
+#include "core/magic.hpp"
 #include "formats/archive.hpp"
 #include "formats/archive_writer.hpp"
+#include "formats/lzp1_format.hpp"
+#include "formats/pcx_format.hpp"
 #include "formats/pcx.hpp"
 #include "formats/png_writer.hpp"
 #include "res/archive_listing.hpp"
@@ -16,11 +18,8 @@ namespace {
 
 // The bytes of the entry `name`, found as the program finds it.
 TextResult<std::vector<std::uint8_t>> read_named_entry(const std::string& archive_path, const std::string& name) {
-    auto archive = ResourceArchive::open(archive_path);
-    if (!archive) return std::unexpected(archive_path + ": " + archive.error().message);
-    auto bytes = archive->read_entry(name);
-    if (!bytes) return std::unexpected(archive_path + ": " + bytes.error().message);
-    return std::move(*bytes);
+    ResourceArchive archive = VH_TRY_WITH(ResourceArchive::open(archive_path), prefixed(archive_path));
+    return VH_TRY_WITH(archive.read_entry(name), prefixed(archive_path));
 }
 
 struct Runner {
@@ -34,37 +33,33 @@ struct Runner {
     Status operator()(const command::List& list) const { return list_archive(list.archive, out); }
 
     Status operator()(const command::Extract& extract) const {
-        auto bytes = read_named_entry(extract.archive, extract.name);
-        if (!bytes) return std::unexpected(bytes.error());
+        const std::vector<std::uint8_t> bytes = VH_TRY(read_named_entry(extract.archive, extract.name));
         const std::string path = extract.output.value_or(safe_file_name(extract.name));
-        if (auto written = write_bytes_file(path, *bytes); !written) return written;
+        VH_TRY(write_bytes_file(path, bytes));
         return wrote(path);
     }
 
     Status operator()(const command::Png& png) const {
-        auto bytes = read_named_entry(png.archive, png.name);
-        if (!bytes) return std::unexpected(bytes.error());
+        const std::vector<std::uint8_t> bytes = VH_TRY(read_named_entry(png.archive, png.name));
         // A PCX begins with its manufacturer byte; anything else that is not
         // LZP1 is no picture at all, which says more than a PCX header error.
-        const bool lzp1 = bytes->size() >= 4 && std::memcmp(bytes->data(), "LZP1", 4) == 0;
-        if (!lzp1 && (bytes->empty() || (*bytes)[0] != 0x0A)) {
+        const bool lzp1 = has_magic(bytes, lzp1_format::kMagic);
+        if (!lzp1 && (bytes.empty() || bytes[0] != pcx_format::kManufacturer)) {
             return std::unexpected(png.name + ": neither an LZP1 nor a PCX image");
         }
         // The texture decoder hands LZP1 images to the LZP1 decoder itself.
-        auto image = decode_texture(*bytes);
-        if (!image) return std::unexpected(png.name + ": " + image.error().message);
+        const IndexedImage image = VH_TRY_WITH(decode_texture(bytes), prefixed(png.name));
         const std::string path = png.output.value_or(safe_file_name(png.name) + ".png");
-        if (auto written = write_png(path, *image); !written) return written;
+        VH_TRY(write_png(path, image));
         return wrote(path);
     }
 
     Status operator()(const command::Obj& obj) const { return write_obj(obj.archive, obj.folder.value_or("."), out); }
 
     Status operator()(const command::Frame& frame) const {
-        auto picture = render_frame(frame.archive, frame.request);
-        if (!picture) return std::unexpected(picture.error());
+        const Framebuffer picture = VH_TRY(render_frame(frame.archive, frame.request));
         const std::string path = frame.output.value_or("frame.png");
-        if (auto written = write_png(path, *picture); !written) return written;
+        VH_TRY(write_png(path, picture));
         return wrote(path);
     }
 

@@ -1,17 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "flight/flight.hpp"
 #include "core/framebuffer.hpp"
 #include "core/result.hpp"
-#include "flight/flight.hpp"
-#include "formats/aircraft_model.hpp"
-#include "training/route.hpp"
-#include "training/training.hpp"
-#include "world/terrain.hpp"
+#include "training/training_flight.hpp"
 
 namespace vh::res {
 
@@ -34,15 +30,10 @@ struct FrameRequest {
     float rotor_phase = 0;
 };
 
-// What one frame draws: the scene loaded as the program loads a flight, then
-// moved to the requested pose. The training refers to the route's rules, so
-// the route is held where it never moves.
+// What one frame draws: the flight loaded as the program loads one (the
+// same order, the same messages), then moved to the requested pose.
 struct PosedFrame {
-    Terrain terrain;
-    std::unique_ptr<const TrainingRoute> route;
-    AircraftModel aircraft;
-    FlightState flight;
-    TrainingState training;
+    TrainingFlight scene;
     CameraOrbit orbit;
 };
 

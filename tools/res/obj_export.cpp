@@ -119,9 +119,9 @@ ObjExport export_obj(const AircraftModel& model) {
 }
 
 Status write_obj(const std::string& archive_path, const std::string& folder, std::ostream& out) {
-    auto model = load_aircraft(archive_path);
-    if (!model) return std::unexpected(model.error());
-    const ObjExport files = export_obj(*model);
+    // The export refers to the model's textures.
+    const AircraftModel model = VH_TRY(load_aircraft(archive_path));
+    const ObjExport files = export_obj(model);
 
     const std::filesystem::path dir(folder);
     std::error_code error;
@@ -131,14 +131,13 @@ Status write_obj(const std::string& archive_path, const std::string& folder, std
     // Textures first, the OBJ last: a complete OBJ means a complete export.
     for (const ObjTexture& texture : files.textures) {
         const std::string path = (dir / texture.file_name).string();
-        const Status status = texture.transparent_index ? write_png(path, *texture.image, *texture.transparent_index)
-                                                        : write_png(path, *texture.image);
-        if (!status) return status;
+        VH_TRY(texture.transparent_index ? write_png(path, *texture.image, *texture.transparent_index)
+                                         : write_png(path, *texture.image));
         out << escape_text(path) << '\n';
     }
     for (const auto& [name, text] : {std::pair{kMtlFileName, &files.mtl}, std::pair{kObjFileName, &files.obj}}) {
         const std::string path = (dir / name).string();
-        if (auto status = write_text(path, *text); !status) return status;
+        VH_TRY(write_text(path, *text));
         out << escape_text(path) << '\n';
     }
     return {};

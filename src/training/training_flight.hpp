@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/result.hpp"
+#include "flight/flight.hpp"
+#include "formats/aircraft_model.hpp"
+#include "training/route.hpp"
+#include "training/training.hpp"
+#include "world/terrain.hpp"
+
+namespace vh {
+
+// A training flight as it starts. The training refers to the route's rules,
+// so the route is held where it never moves.
+struct TrainingFlight {
+    Terrain terrain;
+    std::unique_ptr<const TrainingRoute> route;
+    AircraftModel aircraft;
+    FlightState flight;
+    TrainingState training;
+};
+
+// Loads terrain, route and helicopter from `archive_path` in that order,
+// places the helicopter at the start, checks the route against the terrain
+// and creates the training. The route is read from `route_path`, or is the
+// built-in one when none is given. The first failure is the result.
+TextResult<TrainingFlight> load_training_flight(const std::string& archive_path,
+                                                const std::optional<std::string>& route_path);
+
+}  // namespace vh
