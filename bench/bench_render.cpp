@@ -30,6 +30,7 @@
 #include "app/prepare_flight.hpp"
 #include "app/self_test.hpp"
 #include "core/framebuffer.hpp"
+#include "best_times.hpp"
 #include "demo_world.hpp"
 #include "flight/flight.hpp"
 #include "formats/aircraft_model.hpp"
@@ -218,9 +219,8 @@ void cockpit_view(benchmark::State& state) { view(state, nullptr); }
 // The machine is shared, so each figure is the best of several repetitions
 // as well as their mean.
 void repetitions(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMicrosecond)->Repetitions(7)->ComputeStatistics("min", [](const std::vector<double>& v) {
-        return *std::min_element(v.begin(), v.end());
-    });
+    b->Unit(benchmark::kMicrosecond);
+    bench::best_of(b, 7);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -245,35 +245,6 @@ BENCHMARK_CAPTURE(frame, cockpit, [](const FlightContext&) { return cockpit(); }
 BENCHMARK(chase_view)->Apply(sizes);
 BENCHMARK(chase_view_no_helicopter)->Apply(sizes);
 BENCHMARK(cockpit_view)->Apply(sizes);
-
-// Prints each frame's time as a multiple of the fill of the same size.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "min") continue;
-            times_[run.run_name.function_name][run.run_name.args] = run.GetAdjustedCPUTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto fills = times_.find("fill");
-        if (fills == times_.end()) return;
-        std::printf("\nBest CPU time as a multiple of the best plain fill of the same framebuffer:\n");
-        for (const auto& [bench, by_size] : times_) {
-            if (bench == "fill") continue;
-            for (const auto& [size, time] : by_size) {
-                const auto fill_time = fills->second.find(size);
-                if (fill_time == fills->second.end()) continue;
-                std::printf("  %-26s %-10s %6.2fx\n", bench.c_str(), size.c_str(), time / fill_time->second);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> times_;
-};
 
 }  // namespace
 
@@ -314,7 +285,8 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    bench::RatioReporter reporter(
+        "fill", "Best CPU time, and as a multiple of the best plain fill of the same framebuffer:");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -19,6 +19,7 @@
 
 #include "app/picture_scaler.hpp"
 #include "app/sdl_window.hpp"
+#include "best_times.hpp"
 #include "demo_world.hpp"
 #include "core/framebuffer.hpp"
 #include "flight/flight.hpp"
@@ -140,9 +141,7 @@ void cases(benchmark::internal::Benchmark* b) {
         ->Args({1280, 720, 2560, 1440})
         ->Args({1280, 720, 1600, 900});
     b->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(60);
-    b->Repetitions(5)->ComputeStatistics("min", [](const std::vector<double>& v) {
-        return *std::min_element(v.begin(), v.end());
-    });
+    bench::best_of(b, 5);
 }
 
 BENCHMARK(draw)->Apply(cases);
@@ -150,43 +149,13 @@ BENCHMARK(scale)->Apply(cases);
 BENCHMARK(present)->Apply(cases);
 BENCHMARK(displayed_frame)->Apply(cases);
 
-// Prints the CPU of a displayed frame, of the presenting alone and of its
-// resampling, as a multiple of the drawing.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "min") continue;
-            times_[run.run_name.function_name][run.run_name.args] = run.GetAdjustedCPUTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto draws = times_.find("draw");
-        if (draws == times_.end()) return;
-        std::printf("\nBest CPU time as a multiple of drawing the frame (framebuffer/window):\n");
-        for (const char* name : {"scale", "present", "displayed_frame"}) {
-            const auto found = times_.find(name);
-            if (found == times_.end()) continue;
-            for (const auto& [size, time] : found->second) {
-                const auto draw_time = draws->second.find(size);
-                if (draw_time == draws->second.end()) continue;
-                std::printf("  %-16s %-22s %8.1f us %6.2fx\n", name, size.c_str(), time, time / draw_time->second);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    bench::RatioReporter reporter(
+        "draw", "Best CPU time, and as a multiple of drawing the frame (framebuffer/window):");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
