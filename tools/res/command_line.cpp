@@ -124,8 +124,8 @@ const char* const kFrameOptions =
 const char* const kForceOption =
     "--force        replace a file that exists already (a symbolic link there is\n"
     "               replaced, never followed); without it an existing file is\n"
-    "               never touched. The archive and the route being read are never\n"
-    "               written, whatever their names\n";
+    "               never touched. The files being read (the archive, a route, a\n"
+    "               track) are never written, whatever their names\n";
 
 constexpr std::uint32_t kMaxWidth = 7680;
 constexpr std::uint32_t kMaxHeight = 4320;
