@@ -169,7 +169,8 @@ struct Expected {
 
 Expected expected_for(const Bytes& body, ResourceArchive& archive) {
     AircraftModel alone;
-    if (auto loaded = load_model(alone, archive, body, {0, 0, 0}, PartSpin::Fixed); !loaded) {
+    TextureTable textures(archive);
+    if (auto loaded = load_model(alone, textures, body, {0, 0, 0}, PartSpin::Fixed); !loaded) {
         return {.error = "Aircraft: " + loaded.error().message};
     }
     Expected e{.body_triangles = alone.triangles.size()};
