@@ -3,10 +3,12 @@
 // program with one line and status 1, not with an abort.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/little_endian.hpp"
 #include "formats/archive_writer.hpp"
 #include "formats/lzp1_writer.hpp"
 #include "formats/model_3do_writer.hpp"
@@ -91,6 +93,30 @@ TEST(MemoryLimit, RunningOutOfMemoryEndsWithOneLine) {
             EXPECT_FALSE(fs::exists(dir.path() / c.unwritten)) << c.unwritten;
         }
     }
+}
+
+// A sparse archive whose header claims half a million records, all zero
+// bytes: `list` prints a row for each as it walks, in memory that does not
+// grow with the directory (collected, the rows took some 200 MiB).
+TEST(MemoryLimit, ListStreamsAHugeDirectory) {
+    if (!test::kMemoryLimitsWork) GTEST_SKIP() << "memory limits do not apply under the address sanitizer";
+    test::TempDir dir;
+    constexpr std::uint32_t kRecords = 500000;
+    std::vector<std::uint8_t> header = ArchiveWriter().bytes();
+    le::store32(header.data() + 12, kRecords);
+    dir.write("RESOURCE.RES", header);
+    fs::resize_file(dir.path() / "RESOURCE.RES", 36 + 20 * std::uintmax_t{kRecords - 1});
+
+    const auto r = run_with_memory_limit(100000, test::res_program(), {"list"}, dir.path().string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kRecords);  // the heading and every entry
+    // A zero record's name unmasks to bytes that are not UTF-8, and its data
+    // would start inside the directory.
+    const std::string last_row = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+    // The columns are as wide as their headings: START and LENGTH.
+    EXPECT_EQ(last_row, "\\xf4\\x91-k\\xf4\\x91-k\\xf4\\x91-k     20       0  error: invalid archive entry range "
+                        "(name is not UTF-8: never found by name)\n");
 }
 
 }  // namespace
