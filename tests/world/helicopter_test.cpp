@@ -74,6 +74,20 @@ Model3do textured_part(const std::vector<std::string>& textures) {
     return m;
 }
 
+// The body with its attachment table and one material per texture name.
+Bytes textured_body(const std::vector<std::string>& textures) {
+    Model3do m = textured_part(textures);
+    m.attachments = body().attachments;
+    return encode_3do(m);
+}
+
+// T0, T1, ...: texture entry names.
+std::vector<std::string> texture_names(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back("T" + std::to_string(i));
+    return names;
+}
+
 class HelicopterTest : public ::testing::Test {
 protected:
 
@@ -158,11 +172,8 @@ TEST_F(HelicopterTest, FailuresNameTheirPart) {
 // the model decodes it once and every material holds that one copy.
 TEST_F(HelicopterTest, ATextureEveryPartNamesIsDecodedOnce) {
     const Bytes picture = encode_lzp1(test::image(1024, 1024, Bytes(1024 * 1024, 5)));
-    std::vector<std::string> names;
-    for (int i = 0; i < 70; ++i) names.push_back("T" + std::to_string(i));
-    Model3do body_model = textured_part({names.begin(), names.begin() + 59});
-    body_model.attachments = body().attachments;
-    entries["VRBH_BOD.3DO"] = encode_3do(body_model);
+    const std::vector<std::string> names = texture_names(70);
+    entries["VRBH_BOD.3DO"] = textured_body({names.begin(), names.begin() + 59});
     for (std::size_t i = 0; i < std::size(kParts); ++i) entries[kParts[i].entry] = encode_3do(textured_part({names[59 + i]}));
 
     test::LargestAllocation allocation;
@@ -183,11 +194,8 @@ TEST_F(HelicopterTest, ATextureEveryPartNamesIsDecodedOnce) {
 // decoded, though the part alone would fit.
 TEST_F(HelicopterTest, TexturesPastTheBudgetAreRefusedByName) {
     const Bytes picture = encode_lzp1(test::image(4096, 4096, Bytes(4096 * 4096, 9)));
-    std::vector<std::string> names;
-    for (int i = 0; i < 17; ++i) names.push_back("T" + std::to_string(i));
-    Model3do body_model = textured_part({names.begin(), names.begin() + 8});
-    body_model.attachments = body().attachments;
-    entries["VRBH_BOD.3DO"] = encode_3do(body_model);
+    const std::vector<std::string> names = texture_names(17);
+    entries["VRBH_BOD.3DO"] = textured_body({names.begin(), names.begin() + 8});
     entries["VRAH_BL1.3DO"] = encode_3do(textured_part({names.begin() + 8, names.end()}));
     auto model = load([&](ArchiveWriter& w) {
         for (const std::string& name : names) w.add(name, picture);  // the same bytes, stored 17 times
