@@ -14,11 +14,13 @@
 
 namespace vh {
 
-const char* video_driver_for(const char* explicit_driver, bool wayland_display, bool x_display) {
+const char* video_driver_for(const char* explicit_driver, bool wayland_display, bool runtime_dir, bool x_display) {
     if (explicit_driver != nullptr) return explicit_driver;
     // A session with both displays tries Wayland and falls back to X when the
-    // Wayland display cannot be reached.
-    if (wayland_display) return x_display ? "wayland,x11" : "wayland";
+    // Wayland display cannot be reached. Without XDG_RUNTIME_DIR the Wayland
+    // client library cannot find a display and says so on standard error,
+    // so Wayland is not tried at all.
+    if (wayland_display && runtime_dir) return x_display ? "wayland,x11" : "wayland";
     if (x_display) return "x11";
     return nullptr;
 }
@@ -40,7 +42,8 @@ const char* chosen_video_driver() {
         const char* v = std::getenv(name);
         return v != nullptr && *v != '\0' ? v : nullptr;
     };
-    return video_driver_for(set("SDL_VIDEODRIVER"), set("WAYLAND_DISPLAY") != nullptr, set("DISPLAY") != nullptr);
+    return video_driver_for(set("SDL_VIDEODRIVER"), set("WAYLAND_DISPLAY") != nullptr,
+                            set("XDG_RUNTIME_DIR") != nullptr, set("DISPLAY") != nullptr);
 }
 
 // Drivers whose windows have pixels of their own that the program can write

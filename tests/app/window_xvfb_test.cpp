@@ -274,6 +274,9 @@ TEST(WindowProgram, TriesOnlyTheDisplaysTheEnvironmentNames) {
     } cases[] = {
         {"an X display", {x_display}},
         {"a driver named beside both displays", {"SDL_VIDEODRIVER=x11", x_display, "WAYLAND_DISPLAY=wayland-absent"}},
+        // Without XDG_RUNTIME_DIR a Wayland display is never probed.
+        {"a Wayland display without its runtime folder", {"WAYLAND_DISPLAY=wayland-absent"}},
+        {"both displays without the runtime folder", {x_display, "WAYLAND_DISPLAY=wayland-absent"}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/out_of_memory.hpp"
 #include "core/safe_text.hpp"
 #include "core/safe_write.hpp"
 #include "demo_data/demo_archive.hpp"
@@ -26,9 +27,7 @@ vh::Status write_demo_archive(const std::string& path) {
     return file.commit();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: varnholt3-demo-data <output path>\n", stderr);
         return 1;
@@ -38,4 +37,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vh::run_guarding_memory("out of memory", [&] { return run(argc, argv); });
 }
