@@ -2,11 +2,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "core/file_read.hpp"
 
 namespace vh {
 namespace {
+
+// About a day of flight at sixty rows a second; a larger file is no record.
+constexpr std::size_t kMaxFlightRecordSize = std::size_t{256} << 20;
 
 void append_number(std::string& out, float value) {
     char buffer[48];
@@ -134,7 +138,15 @@ TextResult<std::vector<FlightRecordRow>> parse_flight_record(std::string_view te
 }
 
 TextResult<std::vector<FlightRecordRow>> read_flight_record(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = VH_TRY_WITH(read_whole_file(path), prefixed(path));
+    const auto file_error = [&path](const SmallFileError& e) -> std::string {
+        switch (e.kind) {
+        case SmallFileError::Kind::NotRegularFile: return path + ": not a regular file";
+        case SmallFileError::Kind::TooLarge: return path + ": larger than 256 MiB, too large for a flight record";
+        case SmallFileError::Kind::Os: break;
+        }
+        return path + ": " + std::strerror(e.os_error);
+    };
+    const std::vector<std::uint8_t> bytes = VH_TRY_WITH(read_small_file(path, kMaxFlightRecordSize), file_error);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return VH_TRY_WITH(parse_flight_record(text), prefixed(path));
 }
