@@ -30,6 +30,9 @@ constexpr std::array<SDL_Scancode, kKeyCount> kScancodes{
     SDL_SCANCODE_DOWN,  SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT,  SDL_SCANCODE_SPACE,  SDL_SCANCODE_LSHIFT,
     SDL_SCANCODE_RSHIFT, SDL_SCANCODE_I,   SDL_SCANCODE_J,      SDL_SCANCODE_K,      SDL_SCANCODE_L,
     SDL_SCANCODE_V,     SDL_SCANCODE_R,    SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE,
+    // The player's conveniences.
+    SDL_SCANCODE_P,     SDL_SCANCODE_F1,   SDL_SCANCODE_F3,     SDL_SCANCODE_F11,    SDL_SCANCODE_F12,
+    SDL_SCANCODE_M,     SDL_SCANCODE_LALT, SDL_SCANCODE_RALT,
 };
 
 const char* chosen_video_driver() {
@@ -75,6 +78,7 @@ public:
         return down_[k] && !was_down_[k];
     }
     bool is_right_button_down() const override { return right_button_; }
+    bool lost_focus() const override { return lost_focus_; }
     std::optional<PointerPosition> pointer() const override { return pointer_; }
 
     Status update(std::span<const std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,
@@ -117,14 +121,18 @@ private:
 
     void gather_input() {
         SDL_Event event;
+        lost_focus_ = false;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
                 open_ = false;
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) lost_focus_ = true;
         }
         was_down_ = down_;
         const Uint8* keys = SDL_GetKeyboardState(nullptr);
         for (std::size_t k = 0; k < kKeyCount; ++k) down_[k] = keys[kScancodes[k]] != 0;
+        // The keypad's Enter is Enter too.
+        down_[static_cast<std::size_t>(Key::Enter)] |= keys[SDL_SCANCODE_KP_ENTER] != 0;
 
         int x = 0, y = 0, w = 0, h = 0;
         const Uint32 buttons = SDL_GetMouseState(&x, &y);
@@ -143,6 +151,7 @@ private:
     std::uint32_t texture_height_ = 0;
     bool video_started_ = false;
     bool open_ = true;
+    bool lost_focus_ = false;
     std::array<bool, kKeyCount> down_{};
     std::array<bool, kKeyCount> was_down_{};
     bool right_button_ = false;

@@ -1,7 +1,9 @@
 #include "app/window_loop.hpp"
 
 #include <algorithm>
+#include <chrono>
 
+#include "app/player_controls.hpp"
 #include "core/numeric.hpp"
 #include "flight/flight.hpp"
 #include "render/frame.hpp"
@@ -21,6 +23,13 @@ FlightInput keys_to_input(const FrameWindow& w) {
     };
 }
 
+// Real time for the frame statistics, apart from the loop's clock, so that
+// measuring never moves the flight's time.
+std::int64_t stopwatch_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 Status run_window(FlightContext& context, const WindowFactory& create_window, Clock& clock) {
@@ -38,21 +47,24 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
     float rotor_phase = 0.0f;
     bool dragging = false;
     std::optional<PointerPosition> last_pointer;
+    PlayerControls player;
 
     auto restart = [&](std::int64_t now) {
         context.flight = place_at_start(context.terrain);
         context.training = TrainingState(*context.route, context.flight);
         briefing = true;
         flight_clock = now;
+        player.resume();
     };
 
     while (window->is_open() && !window->is_key_down(Key::Escape)) {
         const std::int64_t now = clock.now_ns();
         const bool completed = context.flight.completed;
+        player.read_input(*window, !briefing && !completed);
 
         if (window->was_key_pressed(Key::R)) {
             restart(now);
-        } else if (window->was_key_pressed(Key::Enter)) {
+        } else if (window->was_key_pressed(Key::Enter) && !PlayerControls::alt_down(*window)) {
             if (completed) {
                 restart(now);
             } else if (briefing) {
@@ -80,18 +92,26 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
             dragging = false;
         }
 
-        if (!briefing && !context.flight.completed) {
-            step_flight(context.flight, context.terrain, input, dt);
-            VH_TRY(context.training.tick(context.flight));
+        if (player.paused()) {
+            // Time spent paused is not flight time.
+            flight_clock += now - previous_frame;
+        } else {
+            if (!briefing && !context.flight.completed) {
+                step_flight(context.flight, context.terrain, input, dt);
+                VH_TRY(context.training.tick(context.flight));
+            }
+            rotor_phase = wrap_angle(rotor_phase + 24.0f * dt);
         }
 
-        rotor_phase = wrap_angle(rotor_phase + 24.0f * dt);
-
+        const std::int64_t draw_start = stopwatch_ns();
         draw_flight_frame(context, rotor_phase);
         if (briefing || context.flight.completed)
             draw_screen_panel(context.framebuffer, context.text_scale, context.training, context.flight.completed);
+        player.draw_overlays(context.framebuffer, context.text_scale);
 
+        const std::int64_t present_start = stopwatch_ns();
         const Status updated = window->update(context.framebuffer.pixels, width, height, width);
+        player.stats().add(now, present_start - draw_start, stopwatch_ns() - present_start);
         window->pace();
         VH_TRY(updated);
         previous_frame = now;

@@ -18,6 +18,7 @@ struct ScriptedInput {
     bool right_button = false;
     std::optional<PointerPosition> pointer;
     bool close = false;  // the close box was clicked
+    bool focus_lost = false;  // the window lost the keyboard focus
 };
 
 // A window driven by a script: update n delivers the input the script gives
@@ -55,6 +56,7 @@ public:
         return current_.held.contains(key) && !previous_.held.contains(key);
     }
     bool is_right_button_down() const override { return current_.right_button; }
+    bool lost_focus() const override { return current_.focus_lost; }
     std::optional<PointerPosition> pointer() const override { return current_.pointer; }
 
     Status update(std::span<const std::uint32_t>, std::uint32_t, std::uint32_t, std::uint32_t) override {

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/frame_stats.hpp"
 #include "app/launch.hpp"
 #include "app/window_loop.hpp"
 #include "core/numeric.hpp"
+#include "render/overlay.hpp"
+#include "render/text.hpp"
 #include "flight_fixture.hpp"
 #include "scripted_window.hpp"
 
@@ -240,6 +243,161 @@ TEST(WindowLoop, DemoStartsAfterTwoSecondsFliesTheRouteAndWaitsOnCompletion) {
     EXPECT_EQ(frame_at(flights, enter_seen), start);
     EXPECT_EQ(frame_at(flights, enter_seen + 117), start);
     EXPECT_NE(frame_at(flights, enter_seen + 121), start);
+}
+
+// The player's keys. None of them is touched by the tests above, which
+// therefore show the flight exactly as it is without them.
+
+TEST(WindowLoopPause, PFreezesFlightAndTrainingWhileTheOrbitStillTurns) {
+    // Enter, climb and fly for 30 frames, P, keep every flight key and the
+    // orbit key held for 40 frames, P again, fly on.
+    std::vector<ScriptedInput> script{held({Key::Enter})};
+    script = repeat(script, held({Key::Space, Key::W}), 30);
+    script.push_back(held({Key::Space, Key::W, Key::P}));                 // update 31
+    script = repeat(script, held({Key::Space, Key::W, Key::L}), 40);      // updates 32..71
+    script.push_back(held({Key::Space, Key::W, Key::P}));                 // update 72
+    script = repeat(script, held({Key::Space, Key::W}), 10);
+    script.push_back(close_box());
+    std::vector<FlightState> flights;
+    std::vector<CameraOrbit> orbits;
+    LoopRun run = run_script(make_context(), script, [&](int, const FlightContext& c) {
+        flights.push_back(c.flight);
+        orbits.push_back(c.orbit);
+    });
+    ASSERT_TRUE(run.status);
+    // Frame 32 is the first to see P: from there to frame 72 nothing moves.
+    EXPECT_NE(frame_at(flights, 31), frame_at(flights, 30));
+    for (int n = 32; n <= 72; ++n) EXPECT_EQ(frame_at(flights, n), frame_at(flights, 31)) << n;
+    EXPECT_NE(orbits.at(72), orbits.at(32)) << "the camera is orbited while paused";
+    // Frame 73 sees P again and flies on.
+    EXPECT_NE(frame_at(flights, 73), frame_at(flights, 72));
+}
+
+TEST(WindowLoopPause, PausedTimeIsNotFlightTime) {
+    // The demo flies by the flight time: a flight paused for 60 frames goes
+    // on exactly as the unpaused one, 60 frames later.
+    constexpr int kPauseAt = 150, kPaused = 60, kFrames = 400;
+    auto fly = [&](bool pause) {
+        FlightContext context = test::flight_context(kBuiltInRoute, 256, 256, 320, 180);
+        context.demo = true;
+        std::vector<FlightState> flights;
+        const auto script = [&](int n) -> ScriptedInput {
+            if (n >= kFrames) return close_box();
+            if (pause && (n == kPauseAt || n == kPauseAt + kPaused)) return held({Key::P});
+            return {};
+        };
+        LoopRun run = run_loop(std::move(context), script, [&](int, const FlightContext& c) { flights.push_back(c.flight); });
+        EXPECT_TRUE(run.status);
+        return flights;
+    };
+    const std::vector<FlightState> plain = fly(false), paused = fly(true);
+    for (int n = 0; n <= kPauseAt; ++n) ASSERT_EQ(frame_at(paused, n), frame_at(plain, n)) << n;
+    for (int n = kPauseAt + 1; n <= kPauseAt + kPaused; ++n) ASSERT_EQ(frame_at(paused, n), frame_at(plain, kPauseAt)) << n;
+    for (int n = kPauseAt + 1; n + kPaused < kFrames; ++n)
+        ASSERT_EQ(frame_at(paused, n + kPaused), frame_at(plain, n)) << n;
+    EXPECT_NE(frame_at(plain, kPauseAt + 50), frame_at(plain, kPauseAt)) << "the demo was flying when paused";
+}
+
+TEST(WindowLoopPause, LosingTheFocusPausesTheFlightUntilP) {
+    auto lost_focus = [](std::set<Key> keys) {
+        ScriptedInput input = held(std::move(keys));
+        input.focus_lost = true;
+        return input;
+    };
+    // Focus lost on the briefing screen does not pause the flight to come.
+    std::vector<ScriptedInput> script{lost_focus({}), held({Key::Enter})};
+    script = repeat(script, held({Key::Space}), 10);
+    script.push_back(lost_focus({Key::Space}));              // update 12
+    script = repeat(script, held({Key::Space}), 20);          // still climbing: no effect
+    script.push_back(held({Key::Space, Key::P}));            // update 33
+    script = repeat(script, held({Key::Space}), 5);
+    script.push_back(close_box());
+    std::vector<float> altitudes;
+    LoopRun run = run_script(make_context(), script,
+                             [&](int, const FlightContext& c) { altitudes.push_back(c.flight.altitude); });
+    ASSERT_TRUE(run.status);
+    EXPECT_GT(altitudes.at(12), altitudes.at(5)) << "the briefing's focus loss did not pause the flight";
+    for (std::size_t n = 13; n <= 33; ++n) EXPECT_EQ(altitudes.at(n), altitudes.at(12)) << n;
+    EXPECT_GT(altitudes.at(36), altitudes.at(33));
+}
+
+// The frames a run hands to the window.
+std::vector<std::vector<std::uint32_t>> frames_of(std::vector<ScriptedInput> script, bool chase_view = true) {
+    std::vector<std::vector<std::uint32_t>> frames;
+    LoopRun run = run_script(make_context(false, chase_view), std::move(script),
+                             [&](int, const FlightContext& c) { frames.push_back(c.framebuffer.pixels); });
+    EXPECT_TRUE(run.status);
+    return frames;
+}
+
+TEST(WindowLoopOverlays, F1ShowsTheHelpOnEveryScreenAndHidesItAgain) {
+    // Briefing: F1 at update 2 and again at 6; flight from update 9 with F1 at 11.
+    std::vector<ScriptedInput> script(14);
+    script[2] = held({Key::F1});
+    script[6] = held({Key::F1});
+    script[9] = held({Key::Enter});
+    script[11] = held({Key::F1});
+    script.push_back(close_box());
+    std::vector<ScriptedInput> plain_script(script.size());
+    plain_script[9] = held({Key::Enter});
+    plain_script.back() = close_box();
+    const auto frames = frames_of(script), plain = frames_of(plain_script);
+    std::size_t columns = 0;
+    for (std::string_view line : kHelpLines) columns = std::max(columns, line.size());
+    const OverlayLayout help = OverlayLayout::of(640, 360, 1, kHelpLines.size(), columns, OverlayPlace::Centre);
+    auto shows_help = [&](const std::vector<std::uint32_t>& f) {
+        Framebuffer fb(640, 360);
+        fb.pixels = f;
+        return fb.at(static_cast<std::uint32_t>(help.left), static_cast<std::uint32_t>(help.top)) == 0x8CAE73u &&
+               fb.at(static_cast<std::uint32_t>(help.left), static_cast<std::uint32_t>(help.top + help.height - 1)) ==
+                   0x152529u;
+    };
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        const bool on = (n >= 3 && n <= 6) || n >= 12;
+        EXPECT_EQ(shows_help(frames[n]), on) << n;
+        if (!on) {
+            EXPECT_EQ(frames[n], plain[n]) << "without the help the frame is as before: " << n;
+        }
+    }
+}
+
+TEST(WindowLoopOverlays, F3ShowsTheFrameStatisticsOfTheLastSecond) {
+    std::vector<ScriptedInput> script(130);
+    script[0] = held({Key::F3});
+    script.push_back(close_box());
+    const auto frames = frames_of(script);
+    // Frame 129: the figures of the last whole second; the scripted clock
+    // moves 1/60 s a frame.
+    Framebuffer shown(640, 360);
+    shown.pixels = frames.at(129);
+    const OverlayLayout o = OverlayLayout::of(640, 360, 1, 3, kStatsColumns, OverlayPlace::TopRight);
+    Framebuffer expected(640, 360);
+    for (std::uint32_t& p : expected.pixels) p = 0x152529;
+    draw_text(expected, static_cast<std::uint32_t>(o.text_left), static_cast<std::uint32_t>(o.first_text_top), 1,
+              "FPS 60.0");
+    for (std::uint64_t y = o.first_text_top; y < o.first_text_top + 8; ++y)
+        for (std::uint64_t x = o.text_left; x < o.text_left + 8 * 9; ++x)
+            ASSERT_EQ(shown.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)),
+                      expected.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)))
+                << x << "," << y;
+    EXPECT_EQ(shown.at(static_cast<std::uint32_t>(o.left), static_cast<std::uint32_t>(o.top)), 0x8CAE73u);
+}
+
+TEST(FrameStats, AveragesTheFramesOfTheLastSecond) {
+    FrameStats stats;
+    EXPECT_EQ(stats.frames_per_second(), 0.0f);
+    // 50 frames 20 ms apart, each drawn in 5 ms and shown in 2 ms.
+    for (std::int64_t n = 0; n < 50; ++n) stats.add(n * 20'000'000, 5'000'000, 2'000'000);
+    EXPECT_EQ(stats.frames_per_second(), 0.0f) << "no whole second yet";
+    stats.add(1'000'000'000, 10'000'000, 1'000'000);
+    EXPECT_FLOAT_EQ(stats.frames_per_second(), 50.0f);
+    EXPECT_FLOAT_EQ(stats.draw_ms(), 5.0f);
+    EXPECT_FLOAT_EQ(stats.present_ms(), 2.0f);
+    // The next second is slower: the figures follow it, not the average of both.
+    for (std::int64_t n = 1; n <= 25; ++n) stats.add(1'000'000'000 + n * 40'000'000, 10'000'000, 1'000'000);
+    EXPECT_FLOAT_EQ(stats.frames_per_second(), 25.0f);
+    EXPECT_FLOAT_EQ(stats.draw_ms(), 10.0f);
+    EXPECT_FLOAT_EQ(stats.present_ms(), 1.0f);
 }
 
 }  // namespace
