@@ -1,14 +1,26 @@
 #include "app/player_controls.hpp"
 
 #include <array>
+#include <ctime>
 #include <string_view>
+
+#include "app/screenshot.hpp"
 
 #include "render/overlay.hpp"
 #include "render/text_line.hpp"
 
 namespace vh {
 
-void PlayerControls::read_input(const FrameWindow& window, bool flight_screen) {
+namespace {
+
+constexpr std::int64_t kNoteNs = 2'000'000'000;
+
+}  // namespace
+
+PlayerControls::PlayerControls(std::optional<std::filesystem::path> screenshot_folder)
+    : screenshot_folder_(std::move(screenshot_folder)) {}
+
+void PlayerControls::read_input(FrameWindow& window, bool flight_screen) {
     if (flight_screen) {
         // Losing the focus pauses; only P goes on.
         if (window.lost_focus()) paused_ = true;
@@ -16,13 +28,37 @@ void PlayerControls::read_input(const FrameWindow& window, bool flight_screen) {
     }
     if (window.was_key_pressed(Key::F1)) help_ = !help_;
     if (window.was_key_pressed(Key::F3)) stats_ = !stats_;
+    if (window.was_key_pressed(Key::F11) || (window.was_key_pressed(Key::Enter) && alt_down(window))) {
+        if (window.set_fullscreen(!fullscreen_)) fullscreen_ = !fullscreen_;
+    }
+}
+
+void PlayerControls::show_note(std::string_view first, std::string_view second, std::int64_t now_ns) {
+    note_ = {};
+    note_[0] << first;
+    note_[1] << second;
+    note_until_ns_ = now_ns + kNoteNs;
+}
+
+void PlayerControls::take_screenshot(const FrameWindow& window, const Framebuffer& framebuffer, std::int64_t now_ns) {
+    if (!window.was_key_pressed(Key::F12)) return;
+    if (!screenshot_folder_) {
+        show_note("FALHA AO SALVAR A CAPTURA:", "no XDG_DATA_HOME or HOME to put it in", now_ns);
+        return;
+    }
+    const std::time_t seconds = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const TextResult<std::string> saved = save_screenshot(framebuffer, *screenshot_folder_, local);
+    if (saved) show_note("CAPTURA SALVA EM", *saved, now_ns);
+    else show_note("FALHA AO SALVAR A CAPTURA:", saved.error(), now_ns);
 }
 
 bool PlayerControls::alt_down(const FrameWindow& window) {
     return window.is_key_down(Key::LeftAlt) || window.is_key_down(Key::RightAlt);
 }
 
-void PlayerControls::draw_overlays(Framebuffer& framebuffer, std::uint32_t text_scale) const {
+void PlayerControls::draw_overlays(Framebuffer& framebuffer, std::uint32_t text_scale, std::int64_t now_ns) const {
     if (paused_) draw_overlay_panel(framebuffer, text_scale, kPauseLines, OverlayPlace::Centre);
     if (stats_) {
         std::array<TextLine, 3> lines;
@@ -36,6 +72,10 @@ void PlayerControls::draw_overlays(Framebuffer& framebuffer, std::uint32_t text_
         lines[2] << " MS";
         const std::array<std::string_view, 3> views{lines[0].view(), lines[1].view(), lines[2].view()};
         draw_overlay_panel(framebuffer, text_scale, views, OverlayPlace::TopRight, kStatsColumns);
+    }
+    if (note_until_ns_ && now_ns < *note_until_ns_) {
+        const std::array<std::string_view, 2> views{note_[0].view(), note_[1].view()};
+        draw_overlay_panel(framebuffer, text_scale, views, OverlayPlace::BottomLeft);
     }
     if (help_) draw_overlay_panel(framebuffer, text_scale, kHelpLines, OverlayPlace::Centre);
 }

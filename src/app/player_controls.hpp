@@ -1,21 +1,29 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 
 #include "app/frame_stats.hpp"
 #include "app/window.hpp"
 #include "core/framebuffer.hpp"
+#include "render/text_line.hpp"
 
 namespace vh {
 
-// The player's conveniences around the flight: pause, the help panel and
-// the frame statistics. Each is switched by a key of its own, so a flight
+// The player's conveniences around the flight: pause, the help panel, the
+// frame statistics, fullscreen and screenshots. Each is switched by a key of its own, so a flight
 // that never touches those keys looks and behaves as without them.
 class PlayerControls {
 public:
-    // Reads this frame's keys and focus. `flight_screen`: the flight is
-    // shown (neither the briefing nor the completion screen).
-    void read_input(const FrameWindow& window, bool flight_screen);
+    // Screenshots go to `screenshot_folder` (none: they cannot be taken).
+    explicit PlayerControls(std::optional<std::filesystem::path> screenshot_folder);
+
+    // Reads this frame's keys and focus, and switches the fullscreen.
+    // `flight_screen`: the flight is shown (neither the briefing nor the
+    // completion screen).
+    void read_input(FrameWindow& window, bool flight_screen);
 
     // The flight, the training, the flight clock and the rotor stand still.
     bool paused() const { return paused_; }
@@ -23,16 +31,27 @@ public:
     void resume() { paused_ = false; }
     bool help_shown() const { return help_; }
     bool stats_shown() const { return stats_; }
+    bool fullscreen() const { return fullscreen_; }
 
     // Alt held: Enter switches the fullscreen instead of acting as Enter.
     static bool alt_down(const FrameWindow& window);
 
     FrameStats& stats() { return frame_stats_; }
 
-    // The pause panel, the statistics and the help, over the finished frame.
-    void draw_overlays(Framebuffer& framebuffer, std::uint32_t text_scale) const;
+    // The pause panel, the statistics, the help and a note of the last two
+    // seconds, over the finished frame.
+    void draw_overlays(Framebuffer& framebuffer, std::uint32_t text_scale, std::int64_t now_ns) const;
+
+    // F12 pressed: saves the frame as drawn, and notes where or why not.
+    void take_screenshot(const FrameWindow& window, const Framebuffer& framebuffer, std::int64_t now_ns);
 
 private:
+    void show_note(std::string_view first, std::string_view second, std::int64_t now_ns);
+
+    std::optional<std::filesystem::path> screenshot_folder_;
+    bool fullscreen_ = false;
+    std::array<TextLine, 2> note_{};
+    std::optional<std::int64_t> note_until_ns_;
     bool paused_ = false;
     bool help_ = false;
     bool stats_ = false;

@@ -79,6 +79,11 @@ public:
     }
     bool is_right_button_down() const override { return right_button_; }
     bool lost_focus() const override { return lost_focus_; }
+    bool set_fullscreen(bool on) override {
+        // Borderless at the desktop's size; the logical size keeps the
+        // picture's aspect ratio with black margins there too.
+        return SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    }
     std::optional<PointerPosition> pointer() const override { return pointer_; }
 
     Status update(std::span<const std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,

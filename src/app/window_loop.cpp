@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "app/player_controls.hpp"
+#include "app/screenshot.hpp"
 #include "core/numeric.hpp"
 #include "flight/flight.hpp"
 #include "render/frame.hpp"
@@ -47,7 +49,7 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
     float rotor_phase = 0.0f;
     bool dragging = false;
     std::optional<PointerPosition> last_pointer;
-    PlayerControls player;
+    PlayerControls player(screenshot_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
 
     auto restart = [&](std::int64_t now) {
         context.flight = place_at_start(context.terrain);
@@ -107,7 +109,8 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
         draw_flight_frame(context, rotor_phase);
         if (briefing || context.flight.completed)
             draw_screen_panel(context.framebuffer, context.text_scale, context.training, context.flight.completed);
-        player.draw_overlays(context.framebuffer, context.text_scale);
+        player.draw_overlays(context.framebuffer, context.text_scale, now);
+        player.take_screenshot(*window, context.framebuffer, now);
 
         const std::int64_t present_start = stopwatch_ns();
         const Status updated = window->update(context.framebuffer.pixels, width, height, width);

@@ -35,6 +35,7 @@ public:
         int updates = 0;
         int paces = 0;
         bool destroyed = false;
+        std::vector<bool> fullscreen_switches;  // each switch asked for: on or off
     };
 
     ScriptedWindow(Script script, Record& record, std::function<void(int update)> on_update,
@@ -69,6 +70,10 @@ public:
         return {};
     }
     void pace() override { ++record_.paces; }
+    bool set_fullscreen(bool on) override {
+        record_.fullscreen_switches.push_back(on);
+        return true;
+    }
 
 private:
     Script script_;

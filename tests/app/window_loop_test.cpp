@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "app/frame_stats.hpp"
 #include "app/launch.hpp"
 #include "app/window_loop.hpp"
 #include "core/numeric.hpp"
+#include "formats/png_writer.hpp"
+#include "support/temp_dir.hpp"
 #include "render/overlay.hpp"
 #include "render/text.hpp"
 #include "flight_fixture.hpp"
@@ -20,6 +25,7 @@ const FlightState& frame_at(const std::vector<FlightState>& flights, int n) {
     return flights.at(static_cast<std::size_t>(n));
 }
 
+namespace fs = std::filesystem;
 using test::ScriptedInput;
 using test::ScriptedWindow;
 
@@ -398,6 +404,104 @@ TEST(FrameStats, AveragesTheFramesOfTheLastSecond) {
     EXPECT_FLOAT_EQ(stats.frames_per_second(), 25.0f);
     EXPECT_FLOAT_EQ(stats.draw_ms(), 10.0f);
     EXPECT_FLOAT_EQ(stats.present_ms(), 1.0f);
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(WindowLoopScreenshot, F12SavesTheFrameAndNotesWhereForTwoSeconds) {
+    test::TempDir dir;
+    ScopedEnv data_home("XDG_DATA_HOME", dir.path().string());
+    std::vector<ScriptedInput> script(200);
+    script[0] = held({Key::Enter});
+    script[10] = held({Key::Space, Key::F12});
+    for (std::size_t n = 11; n < 30; ++n) script[n] = held({Key::Space});
+    script.push_back(close_box());
+    std::vector<std::vector<std::uint32_t>> frames;
+    std::vector<float> altitudes;
+    LoopRun run = run_script(make_context(), script, [&](int, const FlightContext& c) {
+        frames.push_back(c.framebuffer.pixels);
+        altitudes.push_back(c.flight.altitude);
+    });
+    ASSERT_TRUE(run.status);
+
+    const fs::path folder = dir.path() / "varnholt3-mvp" / "screenshots";
+    std::vector<fs::path> saved;
+    for (const auto& entry : fs::directory_iterator(folder)) saved.push_back(entry.path());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(saved[0].filename().string().starts_with("varnholt3-")) << saved[0];
+    EXPECT_EQ(saved[0].extension(), ".png");
+    // The saved frame is frame 11, the first to see F12: a 640 x 360 PNG of it.
+    std::ifstream in(saved[0], std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), {});
+    Framebuffer frame(640, 360);
+    frame.pixels = frames.at(11);
+    const std::vector<std::uint8_t> expected = encode_png(frame).value();
+    EXPECT_EQ(png, std::string(expected.begin(), expected.end()));
+
+    // The note shows in the bottom-left corner from frame 12 for two seconds.
+    const OverlayLayout note = OverlayLayout::of(640, 360, 1, 2, 1, OverlayPlace::BottomLeft);
+    auto shows_note = [&](int n) {
+        return frames.at(static_cast<std::size_t>(n))[static_cast<std::size_t>(note.top + 1) * 640 + note.left] ==
+               0x8CAE73u;
+    };
+    EXPECT_FALSE(shows_note(11));
+    EXPECT_TRUE(shows_note(12));
+    // Frame 131 starts 120 frames of 1/60 s (and 40 ns) after frame 11.
+    EXPECT_TRUE(shows_note(130));
+    EXPECT_FALSE(shows_note(131));
+    EXPECT_GT(altitudes.at(25), altitudes.at(11)) << "the flight goes on";
+}
+
+TEST(WindowLoopScreenshot, AFailureIsNotedAndTheFlightGoesOn) {
+    test::TempDir dir;
+    // The data home is a file: no folder can be made in it.
+    const std::string blocker = dir.write("blocker", std::string("x"));
+    ScopedEnv data_home("XDG_DATA_HOME", blocker);
+    std::vector<ScriptedInput> script(40, held({Key::Space}));
+    script[0] = held({Key::Enter});
+    script[5] = held({Key::Space, Key::F12});
+    script.push_back(close_box());
+    std::vector<std::vector<std::uint32_t>> frames;
+    std::vector<float> altitudes;
+    LoopRun run = run_script(make_context(), script, [&](int, const FlightContext& c) {
+        frames.push_back(c.framebuffer.pixels);
+        altitudes.push_back(c.flight.altitude);
+    });
+    ASSERT_TRUE(run.status);
+    EXPECT_EQ(run.record.updates, 41);
+    EXPECT_GT(altitudes.at(39), altitudes.at(7));
+    const OverlayLayout note = OverlayLayout::of(640, 360, 1, 2, 1, OverlayPlace::BottomLeft);
+    EXPECT_EQ(frames.at(8)[static_cast<std::size_t>(note.top + 1) * 640 + note.left], 0x8CAE73u);
+}
+
+TEST(WindowLoopFullscreen, F11AndAltEnterSwitchAndAltEnterIsNotEnter) {
+    std::vector<ScriptedInput> script(12);
+    script[1] = held({Key::F11});
+    script[4] = held({Key::LeftAlt, Key::Enter});
+    script[7] = held({Key::RightAlt});
+    script[8] = held({Key::RightAlt, Key::Enter});
+    script.push_back(close_box());
+    std::vector<FlightState> flights;
+    LoopRun run = run_script(make_context(), script, [&](int, const FlightContext& c) { flights.push_back(c.flight); });
+    ASSERT_TRUE(run.status);
+    EXPECT_EQ(run.record.fullscreen_switches, (std::vector<bool>{true, false, true}));
+    // The briefing never ended: Alt+Enter is not Enter.
+    for (const FlightState& f : flights) EXPECT_EQ(f, flights.front());
 }
 
 }  // namespace
