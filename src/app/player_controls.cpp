@@ -14,13 +14,18 @@ namespace vh {
 namespace {
 
 constexpr std::int64_t kNoteNs = 2'000'000'000;
+// The sound queued ahead of the speaker: a tenth of a second covers a late
+// frame or two and keeps the sound close to the picture.
+constexpr std::uint32_t kAudioAheadDivisor = 10;
 
 }  // namespace
 
-PlayerControls::PlayerControls(std::optional<std::filesystem::path> screenshot_folder)
-    : screenshot_folder_(std::move(screenshot_folder)) {}
+PlayerControls::PlayerControls(std::optional<std::filesystem::path> screenshot_folder, std::uint32_t audio_rate)
+    : screenshot_folder_(std::move(screenshot_folder)) {
+    if (audio_rate > 0) synth_.emplace(audio_rate);
+}
 
-void PlayerControls::read_input(FrameWindow& window, bool flight_screen) {
+void PlayerControls::read_input(FrameWindow& window, bool flight_screen, std::int64_t now_ns) {
     if (flight_screen) {
         // Losing the focus pauses; only P goes on.
         if (window.lost_focus()) paused_ = true;
@@ -28,9 +33,28 @@ void PlayerControls::read_input(FrameWindow& window, bool flight_screen) {
     }
     if (window.was_key_pressed(Key::F1)) help_ = !help_;
     if (window.was_key_pressed(Key::F3)) stats_ = !stats_;
+    if (window.was_key_pressed(Key::M)) {
+        muted_ = !muted_;
+        show_note(muted_ ? "SOM DESLIGADO" : "SOM LIGADO", "M: LIGAR OU DESLIGAR", now_ns);
+    }
     if (window.was_key_pressed(Key::F11) || (window.was_key_pressed(Key::Enter) && alt_down(window))) {
         if (window.set_fullscreen(!fullscreen_)) fullscreen_ = !fullscreen_;
     }
+}
+
+void PlayerControls::flight_progress(bool marker_confirmed, bool completed) {
+    if (!synth_) return;
+    if (completed) synth_->fanfare();
+    else if (marker_confirmed) synth_->chime();
+}
+
+void PlayerControls::play_sound(FrameWindow& window, float rotor_rate, float speed_fraction) {
+    // Muted, nothing is queued: the device plays silence.
+    if (!synth_ || muted_) return;
+    synth_->set_rotor(paused_ ? 0.0f : rotor_rate, speed_fraction);
+    const std::size_t ahead = window.audio_rate() / kAudioAheadDivisor;
+    const std::size_t queued = window.queued_audio();
+    if (queued < ahead) window.queue_audio(synth_->render(ahead - queued));
 }
 
 void PlayerControls::show_note(std::string_view first, std::string_view second, std::int64_t now_ns) {

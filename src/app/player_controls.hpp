@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/frame_stats.hpp"
+#include "app/sound.hpp"
 #include "app/window.hpp"
 #include "core/framebuffer.hpp"
 #include "render/text_line.hpp"
@@ -13,17 +14,18 @@
 namespace vh {
 
 // The player's conveniences around the flight: pause, the help panel, the
-// frame statistics, fullscreen and screenshots. Each is switched by a key of its own, so a flight
+// frame statistics, fullscreen, screenshots and sound. Each is switched by a key of its own, so a flight
 // that never touches those keys looks and behaves as without them.
 class PlayerControls {
 public:
-    // Screenshots go to `screenshot_folder` (none: they cannot be taken).
-    explicit PlayerControls(std::optional<std::filesystem::path> screenshot_folder);
+    // Screenshots go to `screenshot_folder` (none: they cannot be taken);
+    // sound is made at `audio_rate` samples per second (0: no sound).
+    PlayerControls(std::optional<std::filesystem::path> screenshot_folder, std::uint32_t audio_rate);
 
     // Reads this frame's keys and focus, and switches the fullscreen.
     // `flight_screen`: the flight is shown (neither the briefing nor the
     // completion screen).
-    void read_input(FrameWindow& window, bool flight_screen);
+    void read_input(FrameWindow& window, bool flight_screen, std::int64_t now_ns);
 
     // The flight, the training, the flight clock and the rotor stand still.
     bool paused() const { return paused_; }
@@ -32,6 +34,15 @@ public:
     bool help_shown() const { return help_; }
     bool stats_shown() const { return stats_; }
     bool fullscreen() const { return fullscreen_; }
+    bool muted() const { return muted_; }
+
+    // What the last flight step did: a marker was confirmed, the training
+    // was completed. Each has its sound.
+    void flight_progress(bool marker_confirmed, bool completed);
+    // Keeps the window's sound queue filled a little ahead: the rotor turning
+    // at `rotor_rate` (radians per second; none while paused) and the
+    // helicopter at `speed_fraction` of its top speed.
+    void play_sound(FrameWindow& window, float rotor_rate, float speed_fraction);
 
     // Alt held: Enter switches the fullscreen instead of acting as Enter.
     static bool alt_down(const FrameWindow& window);
@@ -50,6 +61,8 @@ private:
 
     std::optional<std::filesystem::path> screenshot_folder_;
     bool fullscreen_ = false;
+    bool muted_ = false;
+    std::optional<SoundSynth> synth_;
     std::array<TextLine, 2> note_{};
     std::optional<std::int64_t> note_until_ns_;
     bool paused_ = false;

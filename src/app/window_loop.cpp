@@ -25,6 +25,9 @@ FlightInput keys_to_input(const FrameWindow& w) {
     };
 }
 
+// Radians per second.
+constexpr float kRotorRate = 24.0f;
+
 // Real time for the frame statistics, apart from the loop's clock, so that
 // measuring never moves the flight's time.
 std::int64_t stopwatch_ns() {
@@ -49,7 +52,7 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
     float rotor_phase = 0.0f;
     bool dragging = false;
     std::optional<PointerPosition> last_pointer;
-    PlayerControls player(screenshot_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+    PlayerControls player(screenshot_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")), window->audio_rate());
 
     auto restart = [&](std::int64_t now) {
         context.flight = place_at_start(context.terrain);
@@ -62,7 +65,7 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
     while (window->is_open() && !window->is_key_down(Key::Escape)) {
         const std::int64_t now = clock.now_ns();
         const bool completed = context.flight.completed;
-        player.read_input(*window, !briefing && !completed);
+        player.read_input(*window, !briefing && !completed, now);
 
         if (window->was_key_pressed(Key::R)) {
             restart(now);
@@ -99,11 +102,14 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
             flight_clock += now - previous_frame;
         } else {
             if (!briefing && !context.flight.completed) {
+                const std::uint64_t confirmed = context.training.current();
                 step_flight(context.flight, context.terrain, input, dt);
                 VH_TRY(context.training.tick(context.flight));
+                player.flight_progress(context.training.current() > confirmed, context.flight.completed);
             }
-            rotor_phase = wrap_angle(rotor_phase + 24.0f * dt);
+            rotor_phase = wrap_angle(rotor_phase + kRotorRate * dt);
         }
+        player.play_sound(*window, kRotorRate, context.flight.speed / kMaxSpeed);
 
         const std::int64_t draw_start = stopwatch_ns();
         draw_flight_frame(context, rotor_phase);

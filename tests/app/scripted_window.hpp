@@ -36,6 +36,9 @@ public:
         int paces = 0;
         bool destroyed = false;
         std::vector<bool> fullscreen_switches;  // each switch asked for: on or off
+        std::uint32_t audio_rate = 0;           // set before the run: 0 is no sound device
+        std::vector<float> audio;               // every sample queued
+        std::vector<std::size_t> audio_by_update;  // the samples queued before each update
     };
 
     ScriptedWindow(Script script, Record& record, std::function<void(int update)> on_update,
@@ -62,14 +65,24 @@ public:
 
     Status update(std::span<const std::uint32_t>, std::uint32_t, std::uint32_t, std::uint32_t) override {
         const int n = record_.updates++;
+        record_.audio_by_update.push_back(record_.audio.size());
         if (on_update_) on_update_(n);
         if (fail_at_ && *fail_at_ == n) return std::unexpected("Failed to Update");
+        // The speaker plays one frame's worth of the queue per update.
+        const std::size_t played = record_.audio_rate / 60;
+        queued_ = queued_ > played ? queued_ - played : 0;
         previous_ = current_;
         current_ = script_(n);
         if (current_.close) open_ = false;
         return {};
     }
     void pace() override { ++record_.paces; }
+    std::uint32_t audio_rate() const override { return record_.audio_rate; }
+    std::size_t queued_audio() const override { return queued_; }
+    void queue_audio(std::span<const float> samples) override {
+        record_.audio.insert(record_.audio.end(), samples.begin(), samples.end());
+        queued_ += samples.size();
+    }
     bool set_fullscreen(bool on) override {
         record_.fullscreen_switches.push_back(on);
         return true;
@@ -82,6 +95,7 @@ private:
     std::optional<int> fail_at_;
     ScriptedInput previous_, current_;
     bool open_ = true;
+    std::size_t queued_ = 0;
 };
 
 // A clock that moves on by a fixed step every time it is read.

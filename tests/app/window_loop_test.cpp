@@ -47,8 +47,9 @@ struct LoopRun {
 
 LoopRun run_loop(FlightContext context, ScriptedWindow::Script script,
                  std::function<void(int, const FlightContext&)> on_update = {},
-                 std::optional<int> fail_at = std::nullopt) {
+                 std::optional<int> fail_at = std::nullopt, std::uint32_t audio_rate = 0) {
     LoopRun run{std::move(context), {}, {}};
+    run.record.audio_rate = audio_rate;
     test::SteppingClock clock(kFrameNs);
     WindowFactory factory = [&](const std::string& title, std::uint32_t w, std::uint32_t h)
         -> TextResult<std::unique_ptr<FrameWindow>> {
@@ -502,6 +503,51 @@ TEST(WindowLoopFullscreen, F11AndAltEnterSwitchAndAltEnterIsNotEnter) {
     EXPECT_EQ(run.record.fullscreen_switches, (std::vector<bool>{true, false, true}));
     // The briefing never ended: Alt+Enter is not Enter.
     for (const FlightState& f : flights) EXPECT_EQ(f, flights.front());
+}
+
+float peak(std::span<const float> samples) {
+    float p = 0;
+    for (float s : samples) p = std::max(p, std::abs(s));
+    return p;
+}
+
+TEST(WindowLoopSound, TheRotorIsHeardUntilMutedAndPausedIsStill) {
+    constexpr std::uint32_t kSampleRate = 48000;
+    // Flight from frame 11; M seen by frames 61 and 121, P by 201 and 261.
+    std::vector<ScriptedInput> script(320);
+    script[10] = held({Key::Enter});
+    script[60] = held({Key::M});
+    script[120] = held({Key::M});
+    script[200] = held({Key::P});
+    script[260] = held({Key::P});
+    script.push_back(close_box());
+    LoopRun run = run_loop(make_context(), ScriptedWindow::replay(script), {}, std::nullopt, kSampleRate);
+    ASSERT_TRUE(run.status);
+    const std::vector<float>& sound = run.record.audio;
+    const std::vector<std::size_t>& by = run.record.audio_by_update;
+    // The samples queued by frames [first, last].
+    auto made = [&](int first, int last) {
+        const std::size_t from = first == 0 ? 0 : by.at(static_cast<std::size_t>(first - 1));
+        return std::span(sound).subspan(from, by.at(static_cast<std::size_t>(last)) - from);
+    };
+    // A tenth of a second is queued ahead, then what each frame plays.
+    EXPECT_EQ(by.at(0), kSampleRate / 10);
+    EXPECT_EQ(by.at(1), kSampleRate / 10 + kSampleRate / 60);
+    EXPECT_GT(peak(made(0, 10)), 0.05f) << "the rotor turns on the briefing";
+    EXPECT_GT(peak(made(11, 60)), 0.05f);
+    // Muted: nothing is queued, the device plays silence.
+    EXPECT_EQ(by.at(120), by.at(60));
+    EXPECT_GT(peak(made(121, 200)), 0.05f);
+    // Paused: the rotor stands still and is silent.
+    EXPECT_EQ(peak(made(201, 260)), 0.0f);
+    EXPECT_GT(made(201, 260).size(), 0u);
+    EXPECT_GT(peak(made(261, 300)), 0.05f);
+}
+
+TEST(WindowLoopSound, NoSoundDeviceNoSoundAndNoError) {
+    LoopRun run = run_script(make_context(), {held({Key::Enter}), held({Key::M}), {}, close_box()});
+    EXPECT_TRUE(run.status);
+    EXPECT_TRUE(run.record.audio.empty());
 }
 
 }  // namespace

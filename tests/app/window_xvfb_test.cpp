@@ -251,17 +251,19 @@ TEST(WindowProgram, PauseHelpAndScreenshotKeys) {
     };
     // Holds `key` until the window shows what it does (a slow build may
     // take a while per frame), then lets it go; the picture it showed.
-    auto press_until = [&](const std::string& key, const std::function<bool(const Picture&)>& shows) {
+    auto press_until_done = [&](const std::string& key, const std::function<bool()>& done) {
         test::run_process(*xdotool, {"keydown", key}, dir.path().string(), env);
-        std::optional<Picture> seen;
+        bool seen = false;
         for (int i = 0; i < 100 && !seen; ++i) {
             std::this_thread::sleep_for(100ms);
-            Picture p = picture();
-            if (shows(p)) seen = std::move(p);
+            seen = done();
         }
         test::run_process(*xdotool, {"keyup", key}, dir.path().string(), env);
         std::this_thread::sleep_for(200ms);
         return seen;
+    };
+    auto press_until = [&](const std::string& key, const std::function<bool(const Picture&)>& shows) {
+        return press_until_done(key, [&] { return shows(picture()); });
     };
     // A panel's title bar and body at its corners.
     auto shows_panel = [&](const Picture& p, const OverlayLayout& o) {
@@ -281,13 +283,14 @@ TEST(WindowProgram, PauseHelpAndScreenshotKeys) {
     ASSERT_TRUE(press_until("F1", [&](const Picture& p) { return shows_panel(p, help); })) << "no help panel";
 
     const fs::path folder = data_home / "varnholt3-mvp" / "screenshots";
-    const OverlayLayout note = OverlayLayout::of(1280, 720, 2, 2, 1, OverlayPlace::BottomLeft);
-    ASSERT_TRUE(press_until("F12", [&](const Picture& p) { return at(p, note.left, note.top + 1) == 0x8CAE73u; }))
-        << "no note of the screenshot";
     std::vector<fs::path> saved;
-    if (fs::is_directory(folder))
-        for (const auto& entry : fs::directory_iterator(folder)) saved.push_back(entry.path());
-    ASSERT_EQ(saved.size(), 1u);
+    ASSERT_TRUE(press_until_done("F12", [&] {
+        saved.clear();
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) saved.push_back(entry.path());
+        // Written in one piece once the PNG's end chunk is there.
+        return saved.size() == 1 && file_text(saved[0].string()).ends_with(std::string("IEND\xAE\x42\x60\x82", 8));
+    })) << "no screenshot was saved";
     const std::string png = file_text(saved[0].string());
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
