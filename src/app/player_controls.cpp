@@ -25,6 +25,16 @@ PlayerControls::PlayerControls(std::optional<std::filesystem::path> screenshot_f
     if (audio_rate > 0) synth_.emplace(audio_rate);
 }
 
+void PlayerControls::apply(const PlayerSetup& setup, FrameWindow& window) {
+    const Settings& s = setup.settings;
+    for (std::size_t a = 0; a < kActionCount; ++a)
+        if (s.keys[a]) window.bind_key(kActionBindings[a].key, *s.keys[a]);
+    if (synth_) synth_->set_volume(static_cast<float>(s.volume) / 100.0f);
+    muted_ = s.muted;
+    if (s.fullscreen) fullscreen_ = window.set_fullscreen(true);
+    remember_ = setup.remember;
+}
+
 void PlayerControls::read_input(FrameWindow& window, bool flight_screen, std::int64_t now_ns) {
     if (flight_screen) {
         // Losing the focus pauses; only P goes on.
@@ -36,10 +46,20 @@ void PlayerControls::read_input(FrameWindow& window, bool flight_screen, std::in
     if (window.was_key_pressed(Key::M)) {
         muted_ = !muted_;
         show_note(muted_ ? "SOM DESLIGADO" : "SOM LIGADO", "M: LIGAR OU DESLIGAR", now_ns);
+        remember(now_ns);
     }
     if (window.was_key_pressed(Key::F11) || (window.was_key_pressed(Key::Enter) && alt_down(window))) {
-        if (window.set_fullscreen(!fullscreen_)) fullscreen_ = !fullscreen_;
+        if (window.set_fullscreen(!fullscreen_)) {
+            fullscreen_ = !fullscreen_;
+            remember(now_ns);
+        }
     }
+}
+
+void PlayerControls::remember(std::int64_t now_ns) {
+    if (!remember_) return;
+    const Status saved = remember_(muted_, fullscreen_);
+    if (!saved) show_note("FALHA AO SALVAR A CONFIGURACAO:", saved.error(), now_ns);
 }
 
 void PlayerControls::flight_progress(bool marker_confirmed, bool completed) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/frame_stats.hpp"
+#include "app/settings.hpp"
 #include "app/sound.hpp"
 #include "app/window.hpp"
 #include "core/framebuffer.hpp"
@@ -21,6 +22,9 @@ public:
     // Screenshots go to `screenshot_folder` (none: they cannot be taken);
     // sound is made at `audio_rate` samples per second (0: no sound).
     PlayerControls(std::optional<std::filesystem::path> screenshot_folder, std::uint32_t audio_rate);
+
+    // Takes the player's settings: rebound keys, volume, mute, fullscreen.
+    void apply(const PlayerSetup& setup, FrameWindow& window);
 
     // Reads this frame's keys and focus, and switches the fullscreen.
     // `flight_screen`: the flight is shown (neither the briefing nor the
@@ -58,11 +62,14 @@ public:
 
 private:
     void show_note(std::string_view first, std::string_view second, std::int64_t now_ns);
+    // Hands mute and fullscreen to the settings file; a failure is noted.
+    void remember(std::int64_t now_ns);
 
     std::optional<std::filesystem::path> screenshot_folder_;
     bool fullscreen_ = false;
     bool muted_ = false;
     std::optional<SoundSynth> synth_;
+    std::function<Status(bool, bool)> remember_;
     std::array<TextLine, 2> note_{};
     std::optional<std::int64_t> note_until_ns_;
     bool paused_ = false;

@@ -112,6 +112,10 @@ public:
     }
     bool is_right_button_down() const override { return right_button_; }
     bool lost_focus() const override { return lost_focus_; }
+    void bind_key(Key key, std::uint16_t code) override {
+        // SDL's scancodes are the USB HID usage codes.
+        if (code < SDL_NUM_SCANCODES) scancodes_[static_cast<std::size_t>(key)] = static_cast<SDL_Scancode>(code);
+    }
     std::uint32_t audio_rate() const override { return audio_device_ != 0 ? kAudioRate : 0; }
     std::size_t queued_audio() const override {
         return audio_device_ != 0 ? SDL_GetQueuedAudioSize(audio_device_) / sizeof(float) : 0;
@@ -223,7 +227,7 @@ private:
         }
         was_down_ = down_;
         const Uint8* keys = SDL_GetKeyboardState(nullptr);
-        for (std::size_t k = 0; k < kKeyCount; ++k) down_[k] = keys[kScancodes[k]] != 0;
+        for (std::size_t k = 0; k < kKeyCount; ++k) down_[k] = keys[scancodes_[k]] != 0;
         // The keypad's Enter is Enter too.
         down_[static_cast<std::size_t>(Key::Enter)] |= keys[SDL_SCANCODE_KP_ENTER] != 0;
         hold_gamepad();
@@ -246,6 +250,7 @@ private:
     bool video_started_ = false;
     bool open_ = true;
     bool lost_focus_ = false;
+    std::array<SDL_Scancode, kKeyCount> scancodes_ = kScancodes;
     SDL_AudioDeviceID audio_device_ = 0;
     SDL_GameController* gamepad_ = nullptr;
     std::array<bool, kKeyCount> down_{};

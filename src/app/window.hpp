@@ -44,6 +44,13 @@ public:
     // Sleeps so that consecutive frames are at least one frame interval apart.
     virtual void pace() = 0;
 
+    // Makes the keyboard key with the USB HID usage code `code` (what SDL
+    // calls a scancode) act as `key`, in place of its usual key.
+    virtual void bind_key(Key key, std::uint16_t code) {
+        (void)key;
+        (void)code;
+    }
+
     // The keyboard focus left the window during the last update.
     virtual bool lost_focus() const { return false; }
     // Switches between the window and a borderless fullscreen of the

@@ -38,6 +38,10 @@ std::int64_t stopwatch_ns() {
 }  // namespace
 
 Status run_window(FlightContext& context, const WindowFactory& create_window, Clock& clock) {
+    return run_window(context, create_window, clock, PlayerSetup{});
+}
+
+Status run_window(FlightContext& context, const WindowFactory& create_window, Clock& clock, const PlayerSetup& setup) {
     const std::uint32_t width = context.framebuffer.width;
     const std::uint32_t height = context.framebuffer.height;
     // The window goes away when the loop ends, before the context does.
@@ -53,6 +57,7 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
     bool dragging = false;
     std::optional<PointerPosition> last_pointer;
     PlayerControls player(screenshot_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")), window->audio_rate());
+    player.apply(setup, *window);
 
     auto restart = [&](std::int64_t now) {
         context.flight = place_at_start(context.terrain);

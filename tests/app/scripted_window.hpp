@@ -39,6 +39,7 @@ public:
         std::uint32_t audio_rate = 0;           // set before the run: 0 is no sound device
         std::vector<float> audio;               // every sample queued
         std::vector<std::size_t> audio_by_update;  // the samples queued before each update
+        std::vector<std::pair<Key, std::uint16_t>> bindings;  // keys rebound, in order
     };
 
     ScriptedWindow(Script script, Record& record, std::function<void(int update)> on_update,
@@ -77,6 +78,7 @@ public:
         return {};
     }
     void pace() override { ++record_.paces; }
+    void bind_key(Key key, std::uint16_t code) override { record_.bindings.emplace_back(key, code); }
     std::uint32_t audio_rate() const override { return record_.audio_rate; }
     std::size_t queued_audio() const override { return queued_; }
     void queue_audio(std::span<const float> samples) override {

@@ -550,5 +550,63 @@ TEST(WindowLoopSound, NoSoundDeviceNoSoundAndNoError) {
     EXPECT_TRUE(run.record.audio.empty());
 }
 
+TEST(WindowLoopSettings, KeysVolumeMuteAndFullscreenComeFromTheSettings) {
+    constexpr std::uint32_t kSampleRate = 48000;
+    PlayerSetup setup;
+    setup.settings.keys[static_cast<std::size_t>(Action::Forward)] = key_code("Z");
+    setup.settings.keys[static_cast<std::size_t>(Action::Mute)] = key_code("F9");
+    setup.settings.fullscreen = true;
+    setup.settings.muted = true;
+    std::vector<std::pair<bool, bool>> remembered;
+    setup.remember = [&](bool muted, bool fullscreen) -> Status {
+        remembered.emplace_back(muted, fullscreen);
+        return {};
+    };
+    std::vector<ScriptedInput> script(10);
+    script[3] = held({Key::M});    // the mute action's key, wherever it is bound
+    script[6] = held({Key::F11});
+    script.push_back(close_box());
+    test::SteppingClock clock(kFrameNs);
+    ScriptedWindow::Record record;
+    record.audio_rate = kSampleRate;
+    FlightContext context = make_context();
+    WindowFactory factory = [&](const std::string&, std::uint32_t, std::uint32_t)
+        -> TextResult<std::unique_ptr<FrameWindow>> {
+        return std::make_unique<ScriptedWindow>(ScriptedWindow::replay(script), record, nullptr, std::nullopt);
+    };
+    ASSERT_TRUE(run_window(context, factory, clock, setup));
+
+    EXPECT_EQ(record.bindings, (std::vector<std::pair<Key, std::uint16_t>>{{Key::W, 29}, {Key::M, 66}}));
+    EXPECT_EQ(record.fullscreen_switches, (std::vector<bool>{true, false}));
+    // Muted from the start: nothing until M (seen by frame 4) turns the sound on.
+    EXPECT_EQ(record.audio_by_update.at(3), 0u);
+    EXPECT_GT(record.audio_by_update.at(4), 0u);
+    // Each change is handed back to be remembered.
+    EXPECT_EQ(remembered, (std::vector<std::pair<bool, bool>>{{false, true}, {false, false}}));
+}
+
+TEST(WindowLoopSettings, VolumeScalesTheSound) {
+    auto sound_at = [](std::uint32_t volume) {
+        PlayerSetup setup;
+        setup.settings.volume = volume;
+        test::SteppingClock clock(kFrameNs);
+        ScriptedWindow::Record record;
+        record.audio_rate = 48000;
+        FlightContext context = make_context();
+        WindowFactory factory = [&](const std::string&, std::uint32_t, std::uint32_t)
+            -> TextResult<std::unique_ptr<FrameWindow>> {
+            return std::make_unique<ScriptedWindow>(ScriptedWindow::replay({{}, {}, close_box()}), record, nullptr,
+                                                    std::nullopt);
+        };
+        EXPECT_TRUE(run_window(context, factory, clock, setup));
+        return record.audio;
+    };
+    const std::vector<float> full = sound_at(100), quarter = sound_at(25), none = sound_at(0);
+    ASSERT_EQ(full.size(), quarter.size());
+    for (std::size_t i = 0; i < full.size(); ++i) ASSERT_FLOAT_EQ(quarter[i], 0.25f * full[i]) << i;
+    EXPECT_EQ(peak(none), 0.0f);
+    EXPECT_GT(peak(full), 0.05f);
+}
+
 }  // namespace
 }  // namespace vh
