@@ -9,6 +9,7 @@
 #include <span>
 #include <system_error>
 
+#include "app/user_files.hpp"
 #include "formats/png_writer.hpp"
 
 namespace vh {
@@ -27,18 +28,12 @@ void append_padded(std::string& s, int value, int digits) {
 bool write_new_file(const std::string& path, std::span<const std::uint8_t> bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            ::unlink(path.c_str());
-            errno = error;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!write_all(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = error;
+        return false;
     }
     if (::close(fd) != 0) {
         const int error = errno;
@@ -52,11 +47,9 @@ bool write_new_file(const std::string& path, std::span<const std::uint8_t> bytes
 }  // namespace
 
 std::optional<std::filesystem::path> screenshot_folder(const char* xdg_data_home, const char* home) {
-    std::filesystem::path base;
-    if (xdg_data_home != nullptr && xdg_data_home[0] == '/') base = xdg_data_home;
-    else if (home != nullptr && home[0] != '\0') base = std::filesystem::path(home) / ".local" / "share";
-    else return std::nullopt;
-    return base / "varnholt3-mvp" / "screenshots";
+    const auto base = user_base_folder(xdg_data_home, home, ".local/share");
+    if (!base) return std::nullopt;
+    return *base / "varnholt3-mvp" / "screenshots";
 }
 
 std::string screenshot_name(const std::tm& t, unsigned n) {

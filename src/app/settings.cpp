@@ -1,5 +1,6 @@
 #include "app/settings.hpp"
 
+#include "app/user_files.hpp"
 #include "core/file_read.hpp"
 
 #include <ini.h>
@@ -166,11 +167,9 @@ SettingsRead load_settings(const std::filesystem::path& file) {
 }
 
 std::optional<std::filesystem::path> settings_path(const char* xdg_config_home, const char* home) {
-    std::filesystem::path base;
-    if (xdg_config_home != nullptr && xdg_config_home[0] == '/') base = xdg_config_home;
-    else if (home != nullptr && home[0] != '\0') base = std::filesystem::path(home) / ".config";
-    else return std::nullopt;
-    return base / "varnholt3-mvp" / "settings.ini";
+    const auto base = user_base_folder(xdg_config_home, home, ".config");
+    if (!base) return std::nullopt;
+    return *base / "varnholt3-mvp" / "settings.ini";
 }
 
 std::string with_setting(std::string_view text, std::string_view section, std::string_view name,
@@ -227,14 +226,7 @@ Status remember_settings(const std::filesystem::path& file, bool muted, bool ful
     std::string temp = file.string() + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return std::unexpected(file.string() + ": " + std::strerror(errno));
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
+    bool ok = write_all(fd, text);
     const int write_error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) ok = false;
     if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {

@@ -11,6 +11,7 @@
 #include "app/sdl_window.hpp"
 #include "app/window_loop.hpp"
 #include "flight_fixture.hpp"
+#include "scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vh {
@@ -51,31 +52,16 @@ TEST(Gamepad, SticksTriggersAndButtonsHoldTheirKeys) {
     EXPECT_EQ(keys_held(down), std::set<Key>{Key::W});
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class EnvSetting {
-public:
-    EnvSetting(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~EnvSetting() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 // The real SDL window, off screen, with a virtual controller plugged in
 // while it is open, then pulled out.
 TEST(Gamepad, AVirtualControllerPluggedInDuringTheFlight) {
-    EnvSetting video("SDL_VIDEODRIVER", "offscreen");
-    EnvSetting audio("SDL_AUDIODRIVER", "dummy");
+    ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
+    ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
     // SDL passes controller input only to a program whose window has the
     // keyboard focus, and an off-screen window never has it.
-    EnvSetting background("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
+    ScopedEnv background("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
     auto window = create_sdl_window("gamepad", 64, 36);
     ASSERT_TRUE(window) << window.error();
     FrameWindow& w = **window;
@@ -147,9 +133,9 @@ private:
 TEST(SdlWindowSound, TheFlightIsHeardUntilMuted) {
     test::TempDir dir;
     const std::string heard = dir.file("heard.raw");
-    EnvSetting video("SDL_VIDEODRIVER", "offscreen");
-    EnvSetting audio("SDL_AUDIODRIVER", "disk");
-    EnvSetting file("SDL_DISKAUDIOFILE", heard);
+    ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
+    ScopedEnv audio("SDL_AUDIODRIVER", "disk");
+    ScopedEnv file("SDL_DISKAUDIOFILE", heard);
     FlightContext context = test::flight_context(kBuiltInRoute, 256, 256, 320, 180);
     context.demo = true;
     std::uint32_t rate = 0;

@@ -15,6 +15,7 @@
 #include "render/overlay.hpp"
 #include "render/text.hpp"
 #include "flight_fixture.hpp"
+#include "scoped_env.hpp"
 #include "scripted_window.hpp"
 
 namespace vh {
@@ -407,38 +408,38 @@ TEST(FrameStats, AveragesTheFramesOfTheLastSecond) {
     EXPECT_FLOAT_EQ(stats.present_ms(), 1.0f);
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
+// A run that keeps every frame handed to the window and the altitude then.
+struct RecordedRun {
+    LoopRun run;
+    std::vector<std::vector<std::uint32_t>> frames;
+    std::vector<float> altitudes;
 };
+RecordedRun run_recorded(std::vector<ScriptedInput> script) {
+    std::vector<std::vector<std::uint32_t>> frames;
+    std::vector<float> altitudes;
+    LoopRun run = run_script(make_context(), std::move(script), [&](int, const FlightContext& c) {
+        frames.push_back(c.framebuffer.pixels);
+        altitudes.push_back(c.flight.altitude);
+    });
+    return {std::move(run), std::move(frames), std::move(altitudes)};
+}
+
+// The note's title bar shows in the bottom-left corner of a 640 x 360 frame.
+bool shows_note(const std::vector<std::uint32_t>& frame) {
+    const OverlayLayout note = OverlayLayout::of(640, 360, 1, 2, 1, OverlayPlace::BottomLeft);
+    return frame.at(static_cast<std::size_t>(note.top + 1) * 640 + note.left) == 0x8CAE73u;
+}
 
 TEST(WindowLoopScreenshot, F12SavesTheFrameAndNotesWhereForTwoSeconds) {
     test::TempDir dir;
-    ScopedEnv data_home("XDG_DATA_HOME", dir.path().string());
+    test::ScopedEnv data_home("XDG_DATA_HOME", dir.path().string());
     std::vector<ScriptedInput> script(200);
     script[0] = held({Key::Enter});
     script[10] = held({Key::Space, Key::F12});
     for (std::size_t n = 11; n < 30; ++n) script[n] = held({Key::Space});
     script.push_back(close_box());
-    std::vector<std::vector<std::uint32_t>> frames;
-    std::vector<float> altitudes;
-    LoopRun run = run_script(make_context(), script, [&](int, const FlightContext& c) {
-        frames.push_back(c.framebuffer.pixels);
-        altitudes.push_back(c.flight.altitude);
-    });
-    ASSERT_TRUE(run.status);
+    const RecordedRun r = run_recorded(script);
+    ASSERT_TRUE(r.run.status);
 
     const fs::path folder = dir.path() / "varnholt3-mvp" / "screenshots";
     std::vector<fs::path> saved;
@@ -450,44 +451,33 @@ TEST(WindowLoopScreenshot, F12SavesTheFrameAndNotesWhereForTwoSeconds) {
     std::ifstream in(saved[0], std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(in)), {});
     Framebuffer frame(640, 360);
-    frame.pixels = frames.at(11);
+    frame.pixels = r.frames.at(11);
     const std::vector<std::uint8_t> expected = encode_png(frame).value();
     EXPECT_EQ(png, std::string(expected.begin(), expected.end()));
 
-    // The note shows in the bottom-left corner from frame 12 for two seconds.
-    const OverlayLayout note = OverlayLayout::of(640, 360, 1, 2, 1, OverlayPlace::BottomLeft);
-    auto shows_note = [&](int n) {
-        return frames.at(static_cast<std::size_t>(n))[static_cast<std::size_t>(note.top + 1) * 640 + note.left] ==
-               0x8CAE73u;
-    };
-    EXPECT_FALSE(shows_note(11));
-    EXPECT_TRUE(shows_note(12));
+    // The note shows from frame 12 for two seconds.
+    EXPECT_FALSE(shows_note(r.frames.at(11)));
+    EXPECT_TRUE(shows_note(r.frames.at(12)));
     // Frame 131 starts 120 frames of 1/60 s (and 40 ns) after frame 11.
-    EXPECT_TRUE(shows_note(130));
-    EXPECT_FALSE(shows_note(131));
-    EXPECT_GT(altitudes.at(25), altitudes.at(11)) << "the flight goes on";
+    EXPECT_TRUE(shows_note(r.frames.at(130)));
+    EXPECT_FALSE(shows_note(r.frames.at(131)));
+    EXPECT_GT(r.altitudes.at(25), r.altitudes.at(11)) << "the flight goes on";
 }
 
 TEST(WindowLoopScreenshot, AFailureIsNotedAndTheFlightGoesOn) {
     test::TempDir dir;
     // The data home is a file: no folder can be made in it.
     const std::string blocker = dir.write("blocker", std::string("x"));
-    ScopedEnv data_home("XDG_DATA_HOME", blocker);
+    test::ScopedEnv data_home("XDG_DATA_HOME", blocker);
     std::vector<ScriptedInput> script(40, held({Key::Space}));
     script[0] = held({Key::Enter});
     script[5] = held({Key::Space, Key::F12});
     script.push_back(close_box());
-    std::vector<std::vector<std::uint32_t>> frames;
-    std::vector<float> altitudes;
-    LoopRun run = run_script(make_context(), script, [&](int, const FlightContext& c) {
-        frames.push_back(c.framebuffer.pixels);
-        altitudes.push_back(c.flight.altitude);
-    });
-    ASSERT_TRUE(run.status);
-    EXPECT_EQ(run.record.updates, 41);
-    EXPECT_GT(altitudes.at(39), altitudes.at(7));
-    const OverlayLayout note = OverlayLayout::of(640, 360, 1, 2, 1, OverlayPlace::BottomLeft);
-    EXPECT_EQ(frames.at(8)[static_cast<std::size_t>(note.top + 1) * 640 + note.left], 0x8CAE73u);
+    const RecordedRun r = run_recorded(script);
+    ASSERT_TRUE(r.run.status);
+    EXPECT_EQ(r.run.record.updates, 41);
+    EXPECT_GT(r.altitudes.at(39), r.altitudes.at(7));
+    EXPECT_TRUE(shows_note(r.frames.at(8)));
 }
 
 TEST(WindowLoopFullscreen, F11AndAltEnterSwitchAndAltEnterIsNotEnter) {
