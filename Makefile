@@ -57,10 +57,16 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
-# The benchmarks are built only here, not by every build.
+# The benchmarks are built only here, not by every build; the window
+# benchmark opens the program's window, on a virtual display.
 bench: build
 	@cmake --build $(BUILD) --target $(BENCHMARKS)
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@for b in $(BUILD)/bench/bench_*; do \
+		case "$$b" in \
+		*/bench_window) xvfb-run -a -s "-screen 0 2600x1500x24" "$$b" ;; \
+		*) [ -x "$$b" ] && "$$b" ;; \
+		esac; \
+	done
 
 # The README's pictures, drawn by the data inspector from the demo data set.
 PICTURE = $(BUILD)/varnholt3-res frame $(BUILD)/data/RESOURCE.RES --size 640x360

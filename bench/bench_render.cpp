@@ -1,68 +1,49 @@
 // The frame against the memory limit: one plain fill of the same
 // framebuffer. After the run the ratios frame / fill are printed.
 //
-// With --picture=FILE.png the 1280 x 720 chase frame is also saved.
+// Whole frames are drawn in the poses that cost most: cruising towards the
+// hills (the briefing panel over it), the self-test's landing with its
+// orbiting camera and the completion panel, the helicopter on the ground at
+// the start, a near mountain filling the view, the highest altitude looking
+// at the horizon, and the cockpit view. The parts of the chase view are
+// timed alone as well.
+//
+// With --pictures=DIR each pose's 1280 x 720 frame is saved as a PNG there.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
-#include <cstdlib>
 #include <vector>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
+#include "app/flight_context.hpp"
+#include "app/prepare_flight.hpp"
+#include "app/self_test.hpp"
 #include "core/framebuffer.hpp"
-#include "demo_data/demo_archive.hpp"
+#include "best_times.hpp"
+#include "demo_world.hpp"
 #include "flight/flight.hpp"
 #include "formats/aircraft_model.hpp"
 #include "formats/png_writer.hpp"
 #include "render/frame.hpp"
 #include "render/view.hpp"
-#include "training/route.hpp"
 #include "training/training.hpp"
-#include "world/helicopter.hpp"
-#include "world/terrain.hpp"
 
 namespace {
 
 using namespace vh;
 
-// The demo data set the program flies over: its 1024 x 1024 hilly terrain
-// and its helicopter, read from a demo archive written to a temporary file.
-struct DemoWorld {
-    Terrain terrain;
-    AircraftModel helicopter;
-};
-
-const DemoWorld& world() {
-    static const DemoWorld loaded = [] {
-        const std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("bench_render_" + std::to_string(::getpid()) + ".res");
-        const std::vector<std::uint8_t> bytes = demo::build_demo_archive();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-        auto terrain = Terrain::load(path.string());
-        auto helicopter = load_aircraft(path.string());
-        std::filesystem::remove(path);
-        if (!terrain || !helicopter) {
-            std::fprintf(stderr, "%s\n", (terrain ? helicopter.error() : terrain.error()).c_str());
-            std::exit(1);
-        }
-        return DemoWorld{std::move(*terrain), std::move(*helicopter)};
-    }();
-    return loaded;
-}
+const bench::DemoWorld& world() { return bench::demo_world(); }
 
 // Cruising at 12 above the ground from the start, towards the hills.
 FlightState cruising() {
@@ -72,20 +53,6 @@ FlightState cruising() {
     f.speed = 24.0f;
     f.y = world().terrain.sample(f.x, f.z).height + f.altitude;
     return f;
-}
-
-// Three waypoints and a landing, as the program flies by default.
-const TrainingRoute& route() {
-    static const TrainingRoute parsed = [] {
-        constexpr std::string_view text =
-            "point, 0, 45\npoint, 0, 90\npoint, 0, 135\n; trigger data begins\n"
-            "if\nreached, 1\nthen\nadvance, 1\nif\nreached, 2\nthen\nadvance, 2\n"
-            "if\nreached, 3\nthen\nadvance, 3\nif\nlanded, 4\nthen\nfinish, 4\n<\n; trigger data ends\n";
-        auto r = parse_training_route({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-        if (!r) std::abort();
-        return std::move(*r);
-    }();
-    return parsed;
 }
 
 void fill(benchmark::State& state) {
@@ -98,22 +65,131 @@ void fill(benchmark::State& state) {
     }
 }
 
-std::uint32_t text_scale(std::uint32_t width) { return std::max<std::uint32_t>(1, width / 640); }
+// A flight prepared as the program prepares it at start-up, from the demo
+// archive, with a framebuffer of the given size.
+FlightContext prepared(std::uint32_t width, std::uint32_t height) {
+    const std::filesystem::path path = bench::write_demo_archive();
+    LaunchOptions options;
+    options.width = width;
+    options.height = height;
+    auto context = prepare_flight(options, path.string());
+    std::filesystem::remove(path);
+    if (!context) {
+        std::fprintf(stderr, "%s\n", context.error().c_str());
+        std::exit(1);
+    }
+    return std::move(*context);
+}
 
-// A whole chase frame as the window loop draws it on the briefing screen:
-// view with the helicopter, HUD, then the panel over it.
-void chase_frame(benchmark::State& state) {
-    Framebuffer fb(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
-    FlightState flight = cruising();
-    const TrainingState training(route(), flight);
-    const std::optional<ChaseRequest> chase(ChaseRequest{world().helicopter, CameraOrbit{6.08f, 0.16f}, 1.0f});
-    const std::uint32_t s = text_scale(fb.width);
+enum class Panel { None, Briefing, Completion };
+
+// One pose of a whole frame. The training the HUD reads is the start-up's,
+// except where a pose brings its own.
+struct Pose {
+    FlightState flight;
+    std::optional<CameraOrbit> orbit;  // none: the cockpit view
+    Panel panel = Panel::None;
+};
+
+constexpr CameraOrbit kCruiseOrbit{6.08f, 0.16f};
+
+Pose cruise() { return {cruising(), kCruiseOrbit, Panel::Briefing}; }
+
+// As the program starts: on the ground, the briefing panel over the view.
+Pose start_on_ground(const FlightContext& start) { return {start.flight, start.orbit, Panel::Briefing}; }
+
+// The highest point of the terrain, 45 units ahead, flown at low height:
+// its slope fills the view.
+Pose near_mountain(const FlightContext& start) {
+    const Terrain& terrain = start.terrain;
+    const std::vector<std::uint8_t>& heights = terrain.heights();
+    const auto peak = static_cast<std::uint32_t>(std::max_element(heights.begin(), heights.end()) - heights.begin());
+    FlightState f = start.flight;
+    const float depth = static_cast<float>(terrain.height());
+    f.x = static_cast<float>(peak % terrain.width()) + 0.5f;
+    f.z = std::fmod(static_cast<float>(peak / terrain.width()) + 0.5f - 45.0f + depth, depth);
+    f.heading = 0.0f;  // along +z, at the peak
+    f.altitude = 4.0f;
+    f.speed = 20.0f;
+    f.y = terrain.sample(f.x, f.z).height + f.altitude;
+    return {f, start.orbit, Panel::None};
+}
+
+// The ceiling, the camera as low over the helicopter as it goes: the view
+// reaches out to the horizon.
+Pose highest_altitude() {
+    FlightState f = cruising();
+    f.altitude = 160.0f;
+    f.y = world().terrain.sample(f.x, f.z).height + f.altitude;
+    return {f, CameraOrbit{kCruiseOrbit.yaw, 0.03f}, Panel::None};
+}
+
+Pose cockpit() { return {cruising(), std::nullopt, Panel::None}; }
+
+void draw_pose(FlightContext& context, const Pose& pose, float rotor) {
+    std::optional<ChaseRequest> chase;
+    if (pose.orbit) chase.emplace(ChaseRequest{context.aircraft, *pose.orbit, rotor});
+    draw_frame(context.framebuffer, context.text_scale, context.terrain, pose.flight, context.training, chase);
+    if (pose.panel != Panel::None)
+        draw_screen_panel(context.framebuffer, context.text_scale, context.training, pose.panel == Panel::Completion);
+}
+
+// The start-up's flight, one per framebuffer size.
+FlightContext& start_context(std::uint32_t width, std::uint32_t height) {
+    static std::map<std::pair<std::uint32_t, std::uint32_t>, FlightContext> contexts;
+    auto found = contexts.find({width, height});
+    if (found == contexts.end()) found = contexts.emplace(std::pair{width, height}, prepared(width, height)).first;
+    return found->second;
+}
+
+// The self-test's flight to the landing, one per framebuffer size.
+FlightContext& landed_context(std::uint32_t width, std::uint32_t height) {
+    static std::map<std::pair<std::uint32_t, std::uint32_t>, FlightContext> contexts;
+    auto found = contexts.find({width, height});
+    if (found == contexts.end()) {
+        found = contexts.emplace(std::pair{width, height}, prepared(width, height)).first;
+        std::ostream quiet(nullptr);
+        if (const Status flown = fly_route(found->second, quiet); !flown) {
+            std::fprintf(stderr, "%s\n", flown.error().c_str());
+            std::exit(1);
+        }
+    }
+    return found->second;
+}
+
+std::pair<std::uint32_t, std::uint32_t> size_of(const benchmark::State& state) {
+    return {static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1))};
+}
+
+void frame(benchmark::State& state, const std::function<Pose(const FlightContext&)>& pose_of) {
+    const auto [w, h] = size_of(state);
+    FlightContext& context = start_context(w, h);
+    const Pose pose = pose_of(context);
+    float rotor = 0;
     for (auto _ : state) {
-        draw_frame(fb, s, world().terrain, flight, training, chase);
-        draw_screen_panel(fb, s, training, false);
-        benchmark::DoNotOptimize(fb.pixels.data());
+        draw_pose(context, pose, rotor += 0.3f);
+        benchmark::DoNotOptimize(context.framebuffer.pixels.data());
         benchmark::ClobberMemory();
     }
+}
+
+// The self-test's ten frames at the landing, over and over: the camera
+// orbits a whole circle and the completion panel is drawn over each.
+void landing_orbit(benchmark::State& state) {
+    const auto [w, h] = size_of(state);
+    FlightContext& context = landed_context(w, h);
+    const CameraOrbit landed = context.orbit;
+    int k = 0;
+    for (auto _ : state) {
+        draw_benchmark_frame(context, k);
+        benchmark::DoNotOptimize(context.framebuffer.pixels.data());
+        benchmark::ClobberMemory();
+        if (++k == 10) {
+            k = 0;
+            context.orbit = landed;
+        }
+    }
+    context.orbit = landed;
 }
 
 // The parts of the frame: the chase view alone, the same view with a model
@@ -142,73 +218,75 @@ void cockpit_view(benchmark::State& state) { view(state, nullptr); }
 
 // The machine is shared, so each figure is the best of several repetitions
 // as well as their mean.
+void repetitions(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMicrosecond);
+    bench::best_of(b, 7);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
-    b->Args({1280, 720})->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
-    b->Repetitions(7)->ComputeStatistics("min", [](const std::vector<double>& v) {
-        return *std::min_element(v.begin(), v.end());
-    });
+    b->Args({1280, 720})->Args({1920, 1080})->Args({3840, 2160});
+    repetitions(b);
+}
+
+// The poses at the window's size and at the largest.
+void pose_sizes(benchmark::internal::Benchmark* b) {
+    b->Args({1280, 720})->Args({3840, 2160});
+    repetitions(b);
 }
 
 BENCHMARK(fill)->Apply(sizes);
-BENCHMARK(chase_frame)->Apply(sizes);
+BENCHMARK_CAPTURE(frame, cruise, [](const FlightContext&) { return cruise(); })->Apply(sizes);
+BENCHMARK(landing_orbit)->Apply(pose_sizes);
+BENCHMARK_CAPTURE(frame, start_on_ground, start_on_ground)->Apply(pose_sizes);
+BENCHMARK_CAPTURE(frame, near_mountain, near_mountain)->Apply(pose_sizes);
+BENCHMARK_CAPTURE(frame, highest_altitude, [](const FlightContext&) { return highest_altitude(); })
+    ->Apply(pose_sizes);
+BENCHMARK_CAPTURE(frame, cockpit, [](const FlightContext&) { return cockpit(); })->Apply(pose_sizes);
 BENCHMARK(chase_view)->Apply(sizes);
 BENCHMARK(chase_view_no_helicopter)->Apply(sizes);
 BENCHMARK(cockpit_view)->Apply(sizes);
 
-// Prints each frame's time as a multiple of the fill of the same size.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "min") continue;
-            times_[run.run_name.function_name][run.run_name.args] = run.GetAdjustedCPUTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto fills = times_.find("fill");
-        if (fills == times_.end()) return;
-        std::printf("\nBest CPU time as a multiple of the best plain fill of the same framebuffer:\n");
-        for (const auto& [bench, by_size] : times_) {
-            if (bench == "fill") continue;
-            for (const auto& [size, time] : by_size) {
-                const auto fill_time = fills->second.find(size);
-                if (fill_time == fills->second.end()) continue;
-                std::printf("  %-26s %-10s %6.2fx\n", bench.c_str(), size.c_str(), time / fill_time->second);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> times_;
-};
-
 }  // namespace
 
-// The chase frame the benchmark draws, as a picture.
-int save_picture(const std::string& path) {
-    Framebuffer fb(1280, 720);
-    FlightState flight = cruising();
-    const TrainingState training(route(), flight);
-    draw_frame(fb, 2, world().terrain, flight, training, ChaseRequest{world().helicopter, CameraOrbit{6.08f, 0.16f}, 1.0f});
-    draw_screen_panel(fb, 2, training, false);
-    if (const Status written = write_png(path, fb); !written) {
-        std::fprintf(stderr, "%s\n", written.error().c_str());
-        return 1;
+// Each pose's frame at 1280 x 720, as pictures.
+int save_pictures(const std::filesystem::path& folder) {
+    FlightContext& start = start_context(1280, 720);
+    const std::pair<const char*, Pose> poses[] = {
+        {"cruise", cruise()},
+        {"start_on_ground", start_on_ground(start)},
+        {"near_mountain", near_mountain(start)},
+        {"highest_altitude", highest_altitude()},
+        {"cockpit", cockpit()},
+    };
+    auto save = [&](const std::string& name, const Framebuffer& fb) {
+        const Status written = write_png((folder / (name + ".png")).string(), fb);
+        if (!written) std::fprintf(stderr, "%s\n", written.error().c_str());
+        return written.has_value();
+    };
+    for (const auto& [name, pose] : poses) {
+        draw_pose(start, pose, 1.0f);
+        if (!save(name, start.framebuffer)) return 1;
     }
+    FlightContext& landed = landed_context(1280, 720);
+    const CameraOrbit orbit = landed.orbit;
+    for (int k = 0; k < 10; ++k) {
+        draw_benchmark_frame(landed, k);
+        if (!save("landing_orbit_" + std::to_string(k), landed.framebuffer)) return 1;
+    }
+    landed.orbit = orbit;
     return 0;
 }
 
 int main(int argc, char** argv) {
-    constexpr std::string_view picture_flag = "--picture=";
+    constexpr std::string_view pictures_flag = "--pictures=";
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg.starts_with(picture_flag)) return save_picture(std::string(arg.substr(picture_flag.size())));
+        if (arg.starts_with(pictures_flag)) return save_pictures(std::string(arg.substr(pictures_flag.size())));
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    bench::RatioReporter reporter(
+        "fill", "Best CPU time, and as a multiple of the best plain fill of the same framebuffer:");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -34,10 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(archive.has_value());
 
     AircraftModel model;
+    TextureTable textures(*archive);
     for (std::size_t part = 0; part < 2 && part < entries.size(); ++part) {
         const std::size_t materials_before = model.materials.size();
         const std::size_t triangles_before = model.triangles.size();
-        auto loaded = load_model(model, *archive, entries[part].data, offset, spin);
+        auto loaded = load_model(model, textures, entries[part].data, offset, spin);
         if (!loaded) {
             FUZZ_CHECK(fuzz::is_model_error(loaded.error().message));
             return 0;

@@ -6,7 +6,7 @@ namespace vh::fuzz {
 
 // True when `message` is one the data layer can give for an aircraft part:
 // the archive's, the LZP1 decoder's, the texture decoder's or the 3DO1
-// reader's.
+// reader's, or the texture table's budget.
 inline bool is_model_error(std::string_view m) {
     static constexpr std::string_view known[] = {
         // archive
@@ -24,7 +24,7 @@ inline bool is_model_error(std::string_view m) {
     };
     for (std::string_view k : known)
         if (m == k) return true;
-    return m.ends_with(" is missing from the archive");
+    return m.ends_with(" is missing from the archive") || m.ends_with(": decoded textures would exceed 256 MiB");
 }
 
 }  // namespace vh::fuzz

@@ -3,13 +3,16 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "core/out_of_memory.hpp"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const auto mode = vh::parse_command_line(args);
-    if (!mode) {
-        std::cerr << mode.error() << '\n';
-        return 1;
-    }
-    return vh::run(*mode, std::cout, std::cerr);
+    return vh::run_guarding_memory("Memoria insuficiente", [&] {
+        const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+        const auto mode = vh::parse_command_line(args);
+        if (!mode) {
+            std::cerr << mode.error() << '\n';
+            return 1;
+        }
+        return vh::run(*mode, std::cout, std::cerr);
+    });
 }

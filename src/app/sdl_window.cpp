@@ -11,15 +11,20 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
+
+#include "app/picture_scaler.hpp"
 
 namespace vh {
 
-const char* video_driver_for(const char* explicit_driver, bool wayland_display, bool x_display) {
+const char* video_driver_for(const char* explicit_driver, bool wayland_display, bool runtime_dir, bool x_display) {
     if (explicit_driver != nullptr) return explicit_driver;
     // A session with both displays tries Wayland and falls back to X when the
-    // Wayland display cannot be reached.
-    if (wayland_display) return x_display ? "wayland,x11" : "wayland";
+    // Wayland display cannot be reached. Without XDG_RUNTIME_DIR the Wayland
+    // client library cannot find a display and says so on standard error,
+    // so Wayland is not tried at all.
+    if (wayland_display && runtime_dir) return x_display ? "wayland,x11" : "wayland";
     if (x_display) return "x11";
     return nullptr;
 }
@@ -44,7 +49,16 @@ const char* chosen_video_driver() {
         const char* v = std::getenv(name);
         return v != nullptr && *v != '\0' ? v : nullptr;
     };
-    return video_driver_for(set("SDL_VIDEODRIVER"), set("WAYLAND_DISPLAY") != nullptr, set("DISPLAY") != nullptr);
+    return video_driver_for(set("SDL_VIDEODRIVER"), set("WAYLAND_DISPLAY") != nullptr,
+                            set("XDG_RUNTIME_DIR") != nullptr, set("DISPLAY") != nullptr);
+}
+
+// Drivers whose windows have pixels of their own that the program can write
+// and hand to the display system as they are.
+bool shows_own_pixels(const char* driver) {
+    if (driver == nullptr) return false;
+    const std::string_view name = driver;
+    return name == "x11" || name == "offscreen" || name == "dummy";
 }
 
 // The sound format the flight makes: mono single-precision samples.
@@ -75,8 +89,7 @@ public:
     ~SdlWindow() override {
         if (audio_device_ != 0) SDL_CloseAudioDevice(audio_device_);
         if (gamepad_) SDL_GameControllerClose(gamepad_);
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (converted_) SDL_FreeSurface(converted_);
         if (window_) SDL_DestroyWindow(window_);
         if (video_started_) SDL_Quit();
     }
@@ -86,12 +99,15 @@ public:
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         video_started_ = true;
+        // The picture is scaled here and written straight into the window's
+        // own pixels. Where the display system shares memory with the program
+        // (X), SDL would otherwise route the window's pixels through a 3D
+        // texture, which costs several copies a frame, and on a display
+        // without graphics hardware a whole software 3D pipeline.
+        if (shows_own_pixels(SDL_GetCurrentVideoDriver())) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    static_cast<int>(width), static_cast<int>(height), SDL_WINDOW_RESIZABLE);
-        if (!window_) return false;
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) return false;
+        if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) return false;
         open_audio();
         // Controllers plugged in now or later arrive as device events.
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -125,8 +141,8 @@ public:
             SDL_QueueAudio(audio_device_, samples.data(), static_cast<Uint32>(samples.size_bytes()));
     }
     bool set_fullscreen(bool on) override {
-        // Borderless at the desktop's size; the logical size keeps the
-        // picture's aspect ratio with black margins there too.
+        // Borderless at the desktop's size; each frame fits the picture to
+        // the window's new size with black margins, as after any resize.
         return SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
     }
     std::optional<PointerPosition> pointer() const override { return pointer_; }
@@ -193,26 +209,65 @@ private:
 
     bool show(std::span<const std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,
               std::uint32_t stride) {
-        if (!texture_ || width != texture_width_ || height != texture_height_) {
-            if (texture_) SDL_DestroyTexture(texture_);
-            // 0x00RRGGBB pixels are SDL's RGB888 (XRGB8888) layout.
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                         static_cast<int>(width), static_cast<int>(height));
-            if (!texture_) return false;
-            texture_width_ = width;
-            texture_height_ = height;
-            // The logical size keeps the picture's aspect ratio, centred,
-            // with the margins left in the clear colour.
-            if (SDL_RenderSetLogicalSize(renderer_, static_cast<int>(width), static_cast<int>(height)) != 0)
+        if (height > 0 && pixels.size() < std::size_t{stride} * (height - 1) + width) return false;
+        // A resize makes a new surface; SDL hands it out here.
+        SDL_Surface* screen = SDL_GetWindowSurface(window_);
+        if (!screen) return false;
+        const ScreenRect to = fit_picture(width, height, static_cast<std::uint32_t>(screen->w),
+                                          static_cast<std::uint32_t>(screen->h));
+        if (!paint_margins(screen, to)) return false;
+        if (to.width > 0 && to.height > 0) {
+            scaler_.set_sizes(width, height, to.width, to.height);
+            const SDL_PixelFormat& f = *screen->format;
+            if (f.BytesPerPixel == 4 && f.Rmask == 0xFF0000 && f.Gmask == 0xFF00 && f.Bmask == 0xFF) {
+                // The screen has our layout (with or without alpha): scale
+                // straight into it.
+                if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return false;
+                auto* row = static_cast<std::uint8_t*>(screen->pixels) + std::size_t{to.y} *
+                            static_cast<std::size_t>(screen->pitch) + std::size_t{to.x} * 4;
+                scaler_.scale(pixels.data(), stride, reinterpret_cast<std::uint32_t*>(row),
+                              static_cast<std::size_t>(screen->pitch) / 4, f.Amask);
+                if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+            } else if (!show_converted(screen, to, pixels.data(), stride)) {
                 return false;
+            }
         }
-        if (pixels.size() < std::size_t{stride} * height) return false;
-        if (SDL_UpdateTexture(texture_, nullptr, pixels.data(), static_cast<int>(stride * 4)) != 0) return false;
-        if (SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255) != 0 || SDL_RenderClear(renderer_) != 0 ||
-            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0)
-            return false;
-        SDL_RenderPresent(renderer_);
+        return SDL_UpdateWindowSurface(window_) == 0;
+    }
+
+    // The strips of the window the picture leaves uncovered, in black; the
+    // picture's own area is written whole every frame, so it is not cleared.
+    static bool paint_margins(SDL_Surface* screen, const ScreenRect& to) {
+        const int x = static_cast<int>(to.x), y = static_cast<int>(to.y);
+        const int w = static_cast<int>(to.width), h = static_cast<int>(to.height);
+        const std::array<SDL_Rect, 4> margins{{
+            {0, 0, screen->w, y},
+            {0, y + h, screen->w, screen->h - y - h},
+            {0, y, x, h},
+            {x + w, y, screen->w - x - w, h},
+        }};
+        const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
+        for (const SDL_Rect& m : margins)
+            if (m.w > 0 && m.h > 0 && SDL_FillRect(screen, &m, black) != 0) return false;
         return true;
+    }
+
+    // A screen of another pixel layout: scale into a picture of ours, which
+    // SDL converts as it copies.
+    bool show_converted(SDL_Surface* screen, const ScreenRect& to, const std::uint32_t* pixels,
+                        std::uint32_t stride) {
+        if (!converted_ || static_cast<std::uint32_t>(converted_->w) != to.width ||
+            static_cast<std::uint32_t>(converted_->h) != to.height) {
+            if (converted_) SDL_FreeSurface(converted_);
+            converted_ = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(to.width), static_cast<int>(to.height),
+                                                        32, SDL_PIXELFORMAT_RGB888);
+            if (!converted_) return false;
+        }
+        scaler_.scale(pixels, stride, static_cast<std::uint32_t*>(converted_->pixels),
+                      static_cast<std::size_t>(converted_->pitch) / 4);
+        SDL_Rect target{static_cast<int>(to.x), static_cast<int>(to.y), static_cast<int>(to.width),
+                        static_cast<int>(to.height)};
+        return SDL_BlitSurface(converted_, nullptr, screen, &target) == 0;
     }
 
     void gather_input() {
@@ -243,10 +298,8 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    std::uint32_t texture_width_ = 0;
-    std::uint32_t texture_height_ = 0;
+    SDL_Surface* converted_ = nullptr;
+    PictureScaler scaler_;
     bool video_started_ = false;
     bool open_ = true;
     bool lost_focus_ = false;

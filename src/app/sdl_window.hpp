@@ -15,9 +15,11 @@ TextResult<std::unique_ptr<FrameWindow>> create_sdl_window(const std::string& ti
                                                           std::uint32_t height);
 
 // The drivers to try, in order, for an environment: the one SDL_VIDEODRIVER
-// names (`explicit_driver`, or null), else those of the displays it has; null
-// when it has none. Probing a driver the environment does not name would
-// make that system's client library print to standard error.
-const char* video_driver_for(const char* explicit_driver, bool wayland_display, bool x_display);
+// names (`explicit_driver`, or null), else those of the displays it has (a
+// Wayland display counts only with XDG_RUNTIME_DIR set: `runtime_dir`); null
+// when it has none. Probing a driver the environment does not name, or a
+// Wayland display without its runtime folder, would make that system's
+// client library print to standard error.
+const char* video_driver_for(const char* explicit_driver, bool wayland_display, bool runtime_dir, bool x_display);
 
 }  // namespace vh

@@ -42,7 +42,10 @@ Status check_training_rules(const FlightContext& context) {
     return {};
 }
 
-Status fly_route(FlightContext& context, std::ostream& out, std::uint64_t total) {
+}  // namespace
+
+Status fly_route(FlightContext& context, std::ostream& out) {
+    const std::uint64_t total = context.training.objective_total();
     std::uint64_t reported = context.training.current();
     for (std::uint64_t i = 0; i < total * kStepsPerObjective; ++i) {
         const FlightInput input =
@@ -61,15 +64,19 @@ Status fly_route(FlightContext& context, std::ostream& out, std::uint64_t total)
     return {};
 }
 
+void draw_benchmark_frame(FlightContext& context, int frame) {
+    context.orbit.yaw = wrap_angle(context.orbit.yaw + kOrbitTurn);
+    context.orbit.pitch = std::min(std::max(context.orbit.pitch + kPitchStep, kMinOrbitPitch), kMaxOrbitPitch);
+    draw_flight_frame(context, static_cast<float>(frame) * 0.3f);
+    draw_screen_panel(context.framebuffer, context.text_scale, context.training, true);
+}
+
+namespace {
+
 // Milliseconds per frame of ten frame-and-panel pairs.
 double benchmark_frames(FlightContext& context, Clock& clock) {
     const std::int64_t start = clock.now_ns();
-    for (int k = 0; k < kBenchmarkFrames; ++k) {
-        context.orbit.yaw = wrap_angle(context.orbit.yaw + kOrbitTurn);
-        context.orbit.pitch = std::min(std::max(context.orbit.pitch + kPitchStep, kMinOrbitPitch), kMaxOrbitPitch);
-        draw_flight_frame(context, static_cast<float>(k) * 0.3f);
-        draw_screen_panel(context.framebuffer, context.text_scale, context.training, true);
-    }
+    for (int k = 0; k < kBenchmarkFrames; ++k) draw_benchmark_frame(context, k);
     const std::int64_t elapsed = std::max<std::int64_t>(clock.now_ns() - start, 0);
     const double seconds = static_cast<double>(elapsed / 1'000'000'000) +
                            static_cast<double>(elapsed % 1'000'000'000) / 1e9;
@@ -97,7 +104,7 @@ Status run_self_test(FlightContext& context, std::ostream& out, Clock& clock) {
     VH_TRY(check_training_rules(context));
 
     const std::uint64_t total = context.training.objective_total();
-    VH_TRY(fly_route(context, out, total));
+    VH_TRY(fly_route(context, out));
 
     const double ms_per_frame = benchmark_frames(context, clock);
 

@@ -108,6 +108,9 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
+// A settings file is a few dozen lines; anything much larger is not one.
+constexpr std::size_t kMaxSettingsFileSize = 64 * 1024;
+
 constexpr std::string_view kUsingDefaults = "; flying with the default settings";
 
 }  // namespace
@@ -159,10 +162,15 @@ SettingsRead parse_settings(std::string_view text, std::string_view file) {
 }
 
 SettingsRead load_settings(const std::filesystem::path& file) {
-    const auto opened = ReadOnlyFile::open(file.string());
-    if (!opened && opened.error() == ENOENT) return {};
-    const auto bytes = read_whole_file(file.string());
-    if (!bytes) return {Settings{}, file.string() + ": " + bytes.error() + std::string(kUsingDefaults)};
+    const auto bytes = read_small_file(file.string(), kMaxSettingsFileSize);
+    if (!bytes) {
+        const SmallFileError& e = bytes.error();
+        if (e.kind == SmallFileError::Kind::Os && e.os_error == ENOENT) return {};
+        const std::string why = e.kind == SmallFileError::Kind::Os       ? std::strerror(e.os_error)
+                                : e.kind == SmallFileError::Kind::TooLarge ? "larger than 64 KiB"
+                                                                           : "not a regular file";
+        return {Settings{}, file.string() + ": " + why + std::string(kUsingDefaults)};
+    }
     return parse_settings(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), file.string());
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -54,16 +55,38 @@ std::expected<std::size_t, int> ReadOnlyFile::read_some(std::uint8_t* out, std::
     }
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const std::string& path) {
-    const auto message = [](int err) { return std::string(std::strerror(err)); };
-    ReadOnlyFile file = VH_TRY_WITH(ReadOnlyFile::open(path), message);
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[65536];
+std::expected<std::vector<std::uint8_t>, SmallFileError> read_small_file(const std::string& path,
+                                                                         std::size_t max_bytes) {
+    using Kind = SmallFileError::Kind;
+    const auto os = [](int err) { return SmallFileError{Kind::Os, err}; };
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(os(errno));
+    ReadOnlyFile file(fd);
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::unexpected(os(errno));
+    if (S_ISDIR(st.st_mode)) return std::unexpected(os(EISDIR));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(SmallFileError{Kind::NotRegularFile});
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return std::unexpected(SmallFileError{Kind::TooLarge});
+
+    // One byte more than allowed shows a file that grew since it was sized.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t size = 0;
     for (;;) {
-        const std::size_t got = VH_TRY_WITH(file.read_some(buffer, sizeof buffer), message);
-        if (got == 0) return bytes;
-        bytes.insert(bytes.end(), buffer, buffer + got);
+        if (size == bytes.size()) {
+            if (size > max_bytes) return std::unexpected(SmallFileError{Kind::TooLarge});
+            bytes.resize(std::min(max_bytes + 1, size * 2));
+        }
+        const std::size_t got = VH_TRY_WITH(file.read_some(bytes.data() + size, bytes.size() - size), os);
+        if (got == 0) break;
+        size += got;
     }
+    if (size > max_bytes) return std::unexpected(SmallFileError{Kind::TooLarge});
+    bytes.resize(size);
+    return bytes;
 }
 
 }  // namespace vh

@@ -8,6 +8,8 @@
 
 namespace vh {
 
+struct SmallFileError;
+
 // A file opened for reading, closed when it goes away. Every call that the
 // operating system interrupts (EINTR) is retried; other failures carry the
 // system's error number.
@@ -28,11 +30,25 @@ public:
     std::expected<std::size_t, int> read_some(std::uint8_t* out, std::size_t n);
 
 private:
+    friend std::expected<std::vector<std::uint8_t>, SmallFileError> read_small_file(const std::string&, std::size_t);
     explicit ReadOnlyFile(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
 
-// The whole file, or the system's description of why it cannot be read.
-std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const std::string& path);
+// Why read_small_file gave no bytes.
+struct SmallFileError {
+    enum class Kind { Os, NotRegularFile, TooLarge };
+    Kind kind;
+    int os_error = 0;  // the system's error number, for Kind::Os
+    bool operator==(const SmallFileError&) const = default;
+};
+
+// The whole of a regular file of at most `max_bytes`. Anything else is
+// refused at once, without reading it: a directory as the system's EISDIR,
+// a device, FIFO or socket as not a regular file (a FIFO is opened without
+// waiting for a writer), a larger file as too large. A file that grows
+// while it is read is refused as too large once it passes the limit.
+std::expected<std::vector<std::uint8_t>, SmallFileError> read_small_file(const std::string& path,
+                                                                         std::size_t max_bytes);
 
 }  // namespace vh

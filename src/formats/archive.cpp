@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -18,16 +19,33 @@ namespace {
 
 LoadError os_error(int err) { return {LoadErrorKind::Os, std::strerror(err)}; }
 
-ArchiveEntry decode_entry(const std::uint8_t* record) {
-    char name[fmt::kNameSize];
+// The directory is read this many records at a time (64 KiB less a few
+// bytes): one read per block instead of one per entry.
+constexpr std::size_t kBlockRecords = 65536 / fmt::kRecordSize;
+
+// The stored name bytes of a record, unmasked, up to the first zero.
+std::string_view decode_name(const std::uint8_t* record, char (&name)[fmt::kNameSize]) {
     std::size_t len = 0;
     while (len < fmt::kNameSize) {
         name[len] = static_cast<char>(record[len] ^ fmt::name_mask_byte(len));
         if (name[len] == '\0') break;
         ++len;
     }
+    return {name, len};
+}
+
+// Whether a record whose decoded bytes are `stored` answers a lookup of
+// `wanted`. A stored name that is not UTF-8 counts as the empty name; the
+// UTF-8 check runs only once the bytes already match.
+bool name_matches(std::string_view stored, std::string_view wanted) {
+    if (wanted.empty()) return stored.empty() || !is_valid_utf8(stored);
+    return equal_ascii_nocase(stored, wanted) && is_valid_utf8(stored);
+}
+
+ArchiveEntry decode_entry(const std::uint8_t* record) {
+    char name[fmt::kNameSize];
+    const std::string_view decoded = decode_name(record, name);
     ArchiveEntry e;
-    std::string_view decoded(name, len);
     if (is_valid_utf8(decoded)) e.name.assign(decoded);
     e.raw_name.assign(decoded);
     e.data_start = std::uint64_t{le::load32(record + 12)} + fmt::kDataSkip;
@@ -92,26 +110,40 @@ LoadResult<void> ResourceArchive::read_exact(std::uint8_t* out, std::size_t n) {
 
 template <class Visit>
 LoadResult<void> ResourceArchive::walk(Visit&& visit) {
-    VH_TRY(seek(fmt::kHeaderSize));
     const std::uint64_t count = (directory_end_ - fmt::kHeaderSize) / fmt::kRecordSize;
-    std::uint8_t record[fmt::kRecordSize];
-    for (std::uint64_t i = 0; i < count; ++i) {
-        VH_TRY(read_exact(record, sizeof record));
-        if (visit(decode_entry(record))) break;
+    if (count == 0) return {};
+    // A buffer of the walk's own: a visitor may read entries or look up
+    // names (another walk) before this one goes on, so the file position is
+    // set again before every block.
+    const std::size_t block_records = static_cast<std::size_t>(std::min<std::uint64_t>(count, kBlockRecords));
+    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(block_records * fmt::kRecordSize);
+    for (std::uint64_t done = 0; done < count;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, block_records));
+        VH_TRY(seek(fmt::kHeaderSize + done * fmt::kRecordSize));
+        VH_TRY(read_exact(block.get(), n * fmt::kRecordSize));
+        for (std::size_t i = 0; i < n; ++i) {
+            if (visit(block.get() + i * fmt::kRecordSize)) return {};
+        }
+        done += n;
     }
     return {};
 }
 
-LoadResult<std::vector<std::uint8_t>> ResourceArchive::read_entry(std::string_view name) {
+LoadResult<ArchiveEntry> ResourceArchive::find(std::string_view name) {
     std::optional<ArchiveEntry> found;
-    VH_TRY(walk([&](ArchiveEntry&& e) {
-        if (!equal_ascii_nocase(e.name, name)) return false;
-        found = std::move(e);
+    VH_TRY(walk([&](const std::uint8_t* record) {
+        char stored[fmt::kNameSize];
+        if (!name_matches(decode_name(record, stored), name)) return false;
+        found = decode_entry(record);
         return true;
     }));
     if (!found) return std::unexpected(LoadError::invalid(utf8_lossy(name) + " is missing from the archive"));
+    return *std::move(found);
+}
 
-    return read_data(*found);
+LoadResult<std::vector<std::uint8_t>> ResourceArchive::read_entry(std::string_view name) {
+    const ArchiveEntry entry = VH_TRY(find(name));
+    return read_data(entry);
 }
 
 LoadResult<std::vector<std::uint8_t>> ResourceArchive::read_data(const ArchiveEntry& e) {
@@ -127,8 +159,10 @@ LoadResult<std::vector<std::uint8_t>> ResourceArchive::read_data(const ArchiveEn
 
 LoadResult<std::vector<std::string>> ResourceArchive::mission_names() {
     std::vector<std::string> names;
-    VH_TRY(walk([&](ArchiveEntry&& e) {
-        if (is_mission_name(e.name)) names.push_back(ascii_lower(e.name));
+    VH_TRY(walk([&](const std::uint8_t* record) {
+        char stored[fmt::kNameSize];
+        const std::string_view name = decode_name(record, stored);
+        if (is_mission_name(name) && is_valid_utf8(name)) names.push_back(ascii_lower(name));
         return false;
     }));
     std::sort(names.begin(), names.end());
@@ -137,10 +171,14 @@ LoadResult<std::vector<std::string>> ResourceArchive::mission_names() {
     return names;
 }
 
+LoadResult<void> ResourceArchive::visit_entries(const std::function<bool(const ArchiveEntry&)>& visit) {
+    return walk([&](const std::uint8_t* record) { return visit(decode_entry(record)); });
+}
+
 LoadResult<std::vector<ArchiveEntry>> ResourceArchive::entries() {
     std::vector<ArchiveEntry> all;
-    VH_TRY(walk([&](ArchiveEntry&& e) {
-        all.push_back(std::move(e));
+    VH_TRY(visit_entries([&](const ArchiveEntry& e) {
+        all.push_back(e);
         return false;
     }));
     return all;

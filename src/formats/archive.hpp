@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,11 +21,17 @@ struct ArchiveEntry {
 };
 
 // An open RESOURCE.RES. It keeps no copy of the directory: every lookup
-// re-reads it from the file, 20 bytes at a time. Owns the file and closes it
-// when it goes away.
+// re-reads it from the file, walking the entries in file order. The walk
+// reads the directory in large blocks, so a lookup costs a scan of the
+// directory's bytes in memory, not a system call per entry. Owns the file
+// and closes it when it goes away.
 class ResourceArchive {
 public:
     static LoadResult<ResourceArchive> open(const std::string& path);
+
+    // The first entry whose name equals `name` under ASCII case folding,
+    // without reading its data; fails as read_entry does for a missing name.
+    LoadResult<ArchiveEntry> find(std::string_view name);
 
     // The bytes of the first entry whose name equals `name` under ASCII case
     // folding. `name` is a byte string.
@@ -33,7 +40,12 @@ public:
     // Names of the .mis entries, lowercased and sorted; fails on duplicates.
     LoadResult<std::vector<std::string>> mission_names();
 
-    // Every directory entry in file order (for tools that list an archive).
+    // Hands every directory entry to `visit` in file order, one at a time,
+    // until `visit` returns true; memory stays the same however long the
+    // directory is (for tools that list an archive).
+    LoadResult<void> visit_entries(const std::function<bool(const ArchiveEntry&)>& visit);
+
+    // Every directory entry in file order, collected (for small archives).
     LoadResult<std::vector<ArchiveEntry>> entries();
 
     // The bytes of one entry of entries(), after the same range check as
@@ -49,7 +61,8 @@ private:
 
     LoadResult<void> seek(std::uint64_t offset);
     LoadResult<void> read_exact(std::uint8_t* out, std::size_t n);
-    // Walks the directory in file order; `visit` returns true to stop.
+    // Walks the directory in file order, handing `visit` each stored 20-byte
+    // record; `visit` returns true to stop.
     template <class Visit>
     LoadResult<void> walk(Visit&& visit);
 

@@ -10,11 +10,6 @@
 
 namespace vh {
 namespace fmt = archive_format;
-namespace {
-
-
-}  // namespace
-
 std::array<std::uint8_t, 12> mask_entry_name(std::string_view name) {
     VH_VERIFY(name.size() <= fmt::kNameSize);
     std::array<std::uint8_t, 12> stored{};
@@ -27,7 +22,15 @@ std::array<std::uint8_t, 12> mask_entry_name(std::string_view name) {
 
 void ArchiveWriter::add(std::string_view name, std::span<const std::uint8_t> data) {
     VH_VERIFY(name.size() <= fmt::kNameSize);
-    entries_.push_back({std::string(name), {data.begin(), data.end()}});
+    entries_.push_back({std::string(name), {data.begin(), data.end()}, std::nullopt});
+}
+
+void ArchiveWriter::add_alias(std::string_view name, std::string_view target) {
+    VH_VERIFY(name.size() <= fmt::kNameSize);
+    std::size_t owner = 0;
+    while (owner < entries_.size() && (entries_[owner].name != target || entries_[owner].alias_of)) ++owner;
+    VH_VERIFY(owner < entries_.size());
+    entries_.push_back({std::string(name), {}, owner});
 }
 
 void ArchiveWriter::add(std::string_view name, std::string_view text) {
@@ -37,7 +40,8 @@ void ArchiveWriter::add(std::string_view name, std::string_view text) {
 std::vector<std::uint8_t> ArchiveWriter::bytes() const {
     const std::size_t directory_end = fmt::kHeaderSize + fmt::kRecordSize * entries_.size();
     std::size_t total = directory_end;
-    for (const Entry& e : entries_) total += fmt::kDataSkip + e.data.size();
+    for (const Entry& e : entries_)
+        if (!e.alias_of) total += fmt::kDataSkip + e.data.size();
 
     std::vector<std::uint8_t> out(total, 0);
     std::memcpy(out.data(), fmt::kMagic.data(), fmt::kMagic.size());
@@ -45,13 +49,18 @@ std::vector<std::uint8_t> ArchiveWriter::bytes() const {
 
     std::size_t record = fmt::kHeaderSize;
     std::size_t block = directory_end;
+    std::vector<std::size_t> blocks;  // where each entry's block begins
+    blocks.reserve(entries_.size());
     for (const Entry& e : entries_) {
         const auto name = mask_entry_name(e.name);
+        const Entry& owner = e.alias_of ? entries_[*e.alias_of] : e;
+        blocks.push_back(e.alias_of ? blocks[*e.alias_of] : block);
         std::memcpy(out.data() + record, name.data(), name.size());
-        le::store32(&out[record + 12], static_cast<std::uint32_t>(block));
-        le::store32(&out[record + 16], static_cast<std::uint32_t>(e.data.size()));
-        if (!e.data.empty()) std::memcpy(out.data() + block + fmt::kDataSkip, e.data.data(), e.data.size());
+        le::store32(&out[record + 12], static_cast<std::uint32_t>(blocks.back()));
+        le::store32(&out[record + 16], static_cast<std::uint32_t>(owner.data.size()));
         record += fmt::kRecordSize;
+        if (e.alias_of) continue;
+        if (!e.data.empty()) std::memcpy(out.data() + block + fmt::kDataSkip, e.data.data(), e.data.size());
         block += fmt::kDataSkip + e.data.size();
     }
     return out;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ public:
     // `name` is at most 12 bytes (longer names are a programming error).
     void add(std::string_view name, std::span<const std::uint8_t> data);
     void add(std::string_view name, std::string_view text);
+    // A directory entry that points at the data of the earlier entry called
+    // `target` (exactly that name): one stored block named twice.
+    void add_alias(std::string_view name, std::string_view target);
 
     // The whole archive file.
     std::vector<std::uint8_t> bytes() const;
@@ -29,6 +33,7 @@ private:
     struct Entry {
         std::string name;
         std::vector<std::uint8_t> data;
+        std::optional<std::size_t> alias_of;  // index of the entry whose data this one names
     };
     std::vector<Entry> entries_;
 };

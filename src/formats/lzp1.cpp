@@ -6,6 +6,7 @@
 
 #include "core/little_endian.hpp"
 #include "core/magic.hpp"
+#include "core/result.hpp"
 #include "formats/lzp1_format.hpp"
 #include "formats/rgb_palette.hpp"
 
@@ -81,13 +82,18 @@ struct Entry {
 
 }  // namespace
 
-LoadResult<IndexedImage> decode_lzp1(std::span<const std::uint8_t> bytes) {
+LoadResult<std::uint64_t> lzp1_pixel_count(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kHeaderSize || !has_magic(bytes, kMagic))
         return std::unexpected(invalid("expected an LZP1 image"));
+    const std::uint64_t n = std::uint64_t{le::load32(bytes.data() + kWidthOffset)} * le::load32(bytes.data() + kHeightOffset);
+    if (n == 0 || n > kMaxPixels) return std::unexpected(invalid("invalid image dimensions"));
+    return n;
+}
+
+LoadResult<IndexedImage> decode_lzp1(std::span<const std::uint8_t> bytes) {
+    const std::uint64_t n = VH_TRY(lzp1_pixel_count(bytes));
     const std::uint32_t width = le::load32(bytes.data() + kWidthOffset);
     const std::uint32_t height = le::load32(bytes.data() + kHeightOffset);
-    const std::uint64_t n = std::uint64_t{width} * height;
-    if (n == 0 || n > kMaxPixels) return std::unexpected(invalid("invalid image dimensions"));
 
     const std::size_t limit = n + kTrailerLimit;
     // The output reaches `limit` only when the stream is long enough; a

@@ -9,7 +9,6 @@
 #include "core/magic.hpp"
 #include "core/result.hpp"
 #include "formats/model_3do_format.hpp"
-#include "formats/pcx.hpp"
 
 namespace vh {
 namespace {
@@ -70,23 +69,24 @@ LoadResult<ModelSections> read_model_sections(std::span<const std::uint8_t> byte
     return ModelSections{materials.size() / kMaterialSize, vertices.size() / kVertexSize, faces.size() / kFaceSize};
 }
 
-LoadResult<void> load_model(AircraftModel& model, ResourceArchive& archive, std::span<const std::uint8_t> bytes,
+LoadResult<void> load_model(AircraftModel& model, TextureTable& textures, std::span<const std::uint8_t> bytes,
                             const std::array<float, 3>& offset, PartSpin spin) {
     const auto [materials, vertices, faces] = VH_TRY(read_layout(bytes));
     if (!materials.valid) return std::unexpected(bad_section());
 
     const std::uint64_t base = model.materials.size();
-    // Each texture is read once, however many materials name it and in
-    // whatever letter case (the archive finds names regardless of ASCII case).
-    std::map<std::string, SharedTexture> textures;
+    // Each name is looked up once, however many materials of the entry name
+    // it and in whatever letter case (the archive finds names regardless of
+    // ASCII case); the table decodes each stored block once for the model.
+    std::map<std::string, SharedTexture> named;
     for (std::uint64_t at = materials.start; at < materials.end; at += kMaterialSize) {
         const std::uint8_t* record = bytes.data() + at;
         ModelMaterial material = read_material(record);
         const auto name = reinterpret_cast<const char*>(record);
         const std::string_view texture_name(name, ::strnlen(name, 12));
         if (!texture_name.empty()) {
-            auto [known, added] = textures.try_emplace(ascii_lower(texture_name));
-            if (added) known->second = VH_TRY(read_texture(archive, texture_name));
+            auto [known, added] = named.try_emplace(ascii_lower(texture_name));
+            if (added) known->second = VH_TRY(textures.texture(texture_name));
             material.texture = known->second;
         }
         model.materials.push_back(std::move(material));

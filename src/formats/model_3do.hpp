@@ -6,7 +6,7 @@
 
 #include "core/load_error.hpp"
 #include "formats/aircraft_model.hpp"
-#include "formats/archive.hpp"
+#include "formats/texture_table.hpp"
 
 namespace vh {
 
@@ -30,9 +30,10 @@ struct ModelSections {
 // their records, without reading textures or faces (for tools that list).
 LoadResult<ModelSections> read_model_sections(std::span<const std::uint8_t> bytes);
 
-// Appends one 3DO1 entry's materials and triangles to `model`, reading its
-// textures from `archive`. Every triangle gets `offset` and `spin`.
-LoadResult<void> load_model(AircraftModel& model, ResourceArchive& archive, std::span<const std::uint8_t> bytes,
+// Appends one 3DO1 entry's materials and triangles to `model`, taking its
+// textures from `textures` (shared by every entry of the model). Every
+// triangle gets `offset` and `spin`.
+LoadResult<void> load_model(AircraftModel& model, TextureTable& textures, std::span<const std::uint8_t> bytes,
                             const std::array<float, 3>& offset, PartSpin spin);
 
 }  // namespace vh

@@ -46,11 +46,13 @@ LoadResult<std::vector<std::uint8_t>> expand_runs(std::span<const std::uint8_t> 
     return out;
 }
 
-}  // namespace
+struct PcxShape {
+    std::uint32_t width, height, stride;
+};
 
-LoadResult<IndexedImage> decode_texture(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 4) return std::unexpected(not_a_texture());
-    if (has_magic(bytes, lzp1_format::kMagic)) return decode_lzp1(bytes);
+// The header checks of a PCX texture (not LZP1), in the order the decoder
+// makes them, and the picture's shape.
+LoadResult<PcxShape> read_shape(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kMinSize || !has_magic(bytes, kSignature) || bytes[kPlanesField] != 1)
         return std::unexpected(not_a_texture());
 
@@ -66,6 +68,23 @@ LoadResult<IndexedImage> decode_texture(std::span<const std::uint8_t> bytes) {
         bytes[marker] != kPaletteMarker) {
         return std::unexpected(LoadError::invalid("invalid PCX dimensions or palette"));
     }
+    return PcxShape{width, height, stride};
+}
+
+}  // namespace
+
+LoadResult<std::uint64_t> texture_pixel_count(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 4) return std::unexpected(not_a_texture());
+    if (has_magic(bytes, lzp1_format::kMagic)) return lzp1_pixel_count(bytes);
+    const PcxShape shape = VH_TRY(read_shape(bytes));
+    return std::uint64_t{shape.width} * shape.height;
+}
+
+LoadResult<IndexedImage> decode_texture(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 4) return std::unexpected(not_a_texture());
+    if (has_magic(bytes, lzp1_format::kMagic)) return decode_lzp1(bytes);
+    const auto [width, height, stride] = VH_TRY(read_shape(bytes));
+    const std::size_t marker = bytes.size() - kRgbPaletteSize - 1;
 
     const std::vector<std::uint8_t> rows =
         VH_TRY(expand_runs(bytes.subspan(kHeaderSize, marker - kHeaderSize), std::size_t{height} * stride));
@@ -81,10 +100,4 @@ LoadResult<IndexedImage> decode_texture(std::span<const std::uint8_t> bytes) {
     }
     return image;
 }
-
-LoadResult<IndexedImage> read_texture(ResourceArchive& archive, std::string_view name) {
-    const std::vector<std::uint8_t> bytes = VH_TRY(archive.read_entry(name));
-    return decode_texture(bytes);
-}
-
 }  // namespace vh

@@ -2,11 +2,9 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "core/indexed_image.hpp"
 #include "core/load_error.hpp"
-#include "formats/archive.hpp"
 
 namespace vh {
 
@@ -14,7 +12,9 @@ namespace vh {
 // an LZP1 image (handed to the LZP1 decoder).
 LoadResult<IndexedImage> decode_texture(std::span<const std::uint8_t> bytes);
 
-// Reads the entry `name` and decodes it as a texture.
-LoadResult<IndexedImage> read_texture(ResourceArchive& archive, std::string_view name);
+// The pixel count a texture's header states, after the same header checks
+// as decode_texture (their errors alike): what the decoded picture will
+// take, known before anything is decoded.
+LoadResult<std::uint64_t> texture_pixel_count(std::span<const std::uint8_t> bytes);
 
 }  // namespace vh

@@ -27,6 +27,10 @@ struct TrainingRoute {
     bool has_landing = false;
 };
 
+// The largest route file that is read: a route is a short hand-written
+// text (32 points and their rules take a few KiB).
+inline constexpr std::size_t kMaxRouteFileSize = std::size_t{1} << 20;
+
 // Parses a whole route file. Errors name the line where they can.
 TextResult<TrainingRoute> parse_training_route(std::span<const std::uint8_t> bytes);
 

@@ -1,6 +1,7 @@
 #include "training/training_flight.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/file_read.hpp"
@@ -8,6 +9,22 @@
 #include "world/helicopter.hpp"
 
 namespace vh {
+namespace {
+
+// A route file that cannot be read, as text: the system's description, or
+// why it is not taken.
+auto route_file_error(const std::string& label) {
+    return [&label](const SmallFileError& e) {
+        switch (e.kind) {
+        case SmallFileError::Kind::NotRegularFile: return label + ": not a regular file";
+        case SmallFileError::Kind::TooLarge: return label + ": larger than 1 MiB, too large for a route file";
+        case SmallFileError::Kind::Os: break;
+        }
+        return label + ": " + std::strerror(e.os_error);
+    };
+}
+
+}  // namespace
 
 TextResult<TrainingFlight> load_training_flight(const std::string& archive_path,
                                                 const std::optional<std::string>& route_path) {
@@ -17,7 +34,7 @@ TextResult<TrainingFlight> load_training_flight(const std::string& archive_path,
     std::vector<std::uint8_t> route_bytes(kBuiltInRoute.begin(), kBuiltInRoute.end());
     if (route_path) {
         label = *route_path;
-        route_bytes = VH_TRY_WITH(read_whole_file(label), prefixed(label));
+        route_bytes = VH_TRY_WITH(read_small_file(label, kMaxRouteFileSize), route_file_error(label));
     }
     TrainingRoute parsed = VH_TRY_WITH(parse_training_route(route_bytes), prefixed(label));
     auto route = std::make_unique<const TrainingRoute>(std::move(parsed));

@@ -54,8 +54,11 @@ LoadResult<AircraftModel> assemble(const std::string& archive_path) {
     ResourceArchive archive = VH_TRY(ResourceArchive::open(archive_path));
 
     AircraftModel model;
+    // One table for all twelve entries: a texture that several parts name
+    // is decoded once, and all of them share the texture budget.
+    TextureTable textures(archive);
     const std::vector<std::uint8_t> body = VH_TRY(archive.read_entry(kBody));
-    VH_TRY(load_model(model, archive, body, {0, 0, 0}, PartSpin::Fixed));
+    VH_TRY(load_model(model, textures, body, {0, 0, 0}, PartSpin::Fixed));
     // load_model has checked that the body holds its 92-byte header, so
     // the table offset at byte 84 can be read.
 
@@ -63,7 +66,7 @@ LoadResult<AircraftModel> assemble(const std::string& archive_path) {
         std::array<float, 3> offset{0, 0, 0};
         if (part.point) offset = VH_TRY(attachment(body, *part.point));
         const std::vector<std::uint8_t> bytes = VH_TRY(archive.read_entry(part.entry));
-        VH_TRY_WITH(load_model(model, archive, bytes, offset, part.spin), [&](const LoadError& e) {
+        VH_TRY_WITH(load_model(model, textures, bytes, offset, part.spin), [&](const LoadError& e) {
             return LoadError::invalid(std::string(part.entry) + ": " + e.message);
         });
     }

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string_view>
 
 #include "app/launch.hpp"
 #include "training/builtin_route.hpp"
+#include "training/route.hpp"
 #include "support/flight_archive.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -12,6 +17,7 @@
 namespace vh {
 namespace {
 
+namespace fs = std::filesystem;
 using test::run_process;
 
 class LaunchProgram : public ::testing::Test {
@@ -109,6 +115,45 @@ TEST_F(LaunchProgram, RouteFileIsFlownAndItsErrorsNameIt) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// A route is a small regular file: anything else is refused at once, before
+// a byte of it is read, with its path (a FIFO without a writer would
+// otherwise wait forever, and a device or a huge file fill the memory).
+TEST_F(LaunchProgram, RouteFilesMustBeSmallRegularFiles) {
+    write_archive();
+    const std::string route =
+        "point, 20, 0\n; trigger data begins\nif\nreached, 1\nthen\nadvance, 1\n<\n; trigger data ends\n";
+    // Blank lines after a valid route, up to exactly the limit and one past it.
+    dir.write("full.route", route + std::string(kMaxRouteFileSize - route.size(), '\n'));
+    dir.write("over.route", route + std::string(kMaxRouteFileSize + 1 - route.size(), '\n'));
+    fs::create_symlink("/dev/zero", dir.path() / "zero.route");
+    fs::create_symlink("full.route", dir.path() / "link.route");
+    ASSERT_EQ(::mkfifo(dir.file("pipe.route").c_str(), 0600), 0);
+    {
+        std::ofstream sparse(dir.file("sparse.route"));
+    }
+    fs::resize_file(dir.path() / "sparse.route", std::uintmax_t{2} << 30);  // 2 GiB, no data blocks
+
+    struct Case {
+        const char* path;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"full.route", 0, ""},
+        {"link.route", 0, ""},  // a link to a regular file is that file
+        {"over.route", 1, "over.route: larger than 1 MiB, too large for a route file\n"},
+        {"sparse.route", 1, "sparse.route: larger than 1 MiB, too large for a route file\n"},
+        {"zero.route", 1, "zero.route: not a regular file\n"},
+        {"pipe.route", 1, "pipe.route: not a regular file\n"},
+        {"/dev/null", 1, "/dev/null: not a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        auto r = run({"--smoke", "--training", c.path});
+        EXPECT_EQ(r.status, c.status) << c.path;
+        EXPECT_EQ(r.err, c.err) << c.path;
+        EXPECT_EQ(r.out.starts_with("Ponto 1/1 confirmado\n"), c.status == 0) << c.path;
     }
 }
 

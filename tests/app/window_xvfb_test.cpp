@@ -8,12 +8,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <thread>
 
+#include "app/picture_scaler.hpp"
+#include "app/sdl_window.hpp"
 #include "render/overlay.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+
+// The window tests open SDL in this process. The session bus library SDL
+// loads keeps a buffer until the process ends; that is not ours to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace vh {
 namespace {
@@ -159,6 +166,77 @@ TEST(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
     EXPECT_EQ(file_text(dir.file("err")), "");
 }
 
+// The program's window on a virtual display, driven in this process: what
+// reaches the screen is the picture as the scaler resamples it, placed with
+// the aspect ratio kept and black margins.
+TEST(WindowPicture, ReachesTheScreenScaledAndLetterboxed) {
+    const auto xvfb = find_tool("Xvfb"), xdotool = find_tool("xdotool"), xwd = find_tool("xwd");
+    if (!xvfb || !xdotool || !xwd) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    test::TempDir dir;
+    VirtualDisplay display(*xvfb, dir);
+    ASSERT_FALSE(display.name().empty()) << "no virtual display could be started";
+    const std::vector<std::string> env{"DISPLAY=" + display.name()};
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
+
+    const std::string title = "picture " + display.name();
+    auto created = create_sdl_window(title, 1280, 720);
+    ASSERT_TRUE(created) << created.error();
+    FrameWindow& window = **created;
+    std::string id;
+    for (int i = 0; i < 200 && id.empty(); ++i) {
+        auto found = test::run_process(*xdotool, {"search", "--name", "^" + title + "$"}, dir.path().string(), env);
+        if (found.status == 0) id = found.out.substr(0, found.out.find('\n'));
+        if (id.empty()) std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_FALSE(id.empty()) << "no window appeared";
+
+    auto shown = [&](const Picture& picture) -> std::optional<Picture> {
+        // The first frames may come before the window is mapped.
+        for (int i = 0; i < 3; ++i) {
+            if (!window.update(picture.pixels, picture.width, picture.height, picture.width)) return std::nullopt;
+            std::this_thread::sleep_for(50ms);
+        }
+        const std::string shot = dir.file("shot.xwd");
+        if (test::run_process(*xwd, {"-silent", "-id", id, "-out", shot}, dir.path().string(), env).status != 0)
+            return std::nullopt;
+        return read_xwd(shot);
+    };
+
+    std::mt19937_64 rng(7);
+    auto picture_of = [&](std::uint32_t w, std::uint32_t h, bool checker) {
+        Picture p{w, h, std::vector<std::uint32_t>(std::size_t{w} * h)};
+        for (std::size_t i = 0; i < p.pixels.size(); ++i)
+            p.pixels[i] = checker ? ((i % w + i / w) % 2 ? 0xFFFFFFu : 0u) : static_cast<std::uint32_t>(rng()) & 0xFFFFFF;
+        return p;
+    };
+    struct Case {
+        const char* what;
+        Picture picture;
+        ScreenRect placed;
+    } cases[] = {
+        {"the same size", picture_of(1280, 720, false), {0, 0, 1280, 720}},
+        {"a third of a 4K checkerboard", picture_of(3840, 2160, true), {0, 0, 1280, 720}},
+        {"twice as large", picture_of(640, 360, false), {0, 0, 1280, 720}},
+        {"a square, between margins", picture_of(300, 300, false), {280, 0, 720, 720}},
+    };
+    for (const Case& c : cases) {
+        const auto screen = shown(c.picture);
+        ASSERT_TRUE(screen) << c.what;
+        ASSERT_EQ(screen->width, 1280u);
+        ASSERT_EQ(screen->height, 720u);
+        ASSERT_EQ(fit_picture(c.picture.width, c.picture.height, 1280, 720), c.placed) << c.what;
+        std::vector<std::uint32_t> expected(std::size_t{1280} * 720, 0);
+        PictureScaler scaler;
+        scaler.set_sizes(c.picture.width, c.picture.height, c.placed.width, c.placed.height);
+        scaler.scale(c.picture.pixels.data(), c.picture.width, expected.data() + c.placed.y * 1280 + c.placed.x, 1280);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) differ += screen->pixels[i] != expected[i];
+        EXPECT_EQ(differ, 0u) << c.what;
+    }
+}
+
 TEST(WindowProgram, WithoutADisplayTheWindowCannotBeOpened) {
     ASSERT_TRUE(fs::exists(fs::path(VH_DATA_DIR) / "RESOURCE.RES")) << "the demo data set is missing";
     auto r = test::run_process(test::program_path(), {}, VH_DATA_DIR, {},
@@ -190,6 +268,9 @@ TEST(WindowProgram, TriesOnlyTheDisplaysTheEnvironmentNames) {
     } cases[] = {
         {"an X display", {x_display}},
         {"a driver named beside both displays", {"SDL_VIDEODRIVER=x11", x_display, "WAYLAND_DISPLAY=wayland-absent"}},
+        // Without XDG_RUNTIME_DIR a Wayland display is never probed.
+        {"a Wayland display without its runtime folder", {"WAYLAND_DISPLAY=wayland-absent"}},
+        {"both displays without the runtime folder", {x_display, "WAYLAND_DISPLAY=wayland-absent"}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);

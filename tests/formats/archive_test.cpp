@@ -256,5 +256,73 @@ TEST_F(ArchiveTest, TruncatedDirectoryReadFailsWithoutCrashing) {
     EXPECT_EQ(r.error(), (LoadError{LoadErrorKind::UnexpectedEof, "failed to fill whole buffer"}));
 }
 
+// The directory is read in blocks of 3,276 records: lookups find entries on
+// either side of each block's edge, the first of two equal names wins when
+// they lie in different blocks, and a name missing from a long directory
+// is still reported as missing.
+TEST_F(ArchiveTest, LookupsAcrossDirectoryBlocks) {
+    constexpr std::size_t kBlock = 65536 / 20;
+    ArchiveWriter w;
+    const auto name = [](std::size_t i) { return "E" + std::to_string(i); };
+    for (std::size_t i = 0; i < 2 * kBlock + 10; ++i) w.add(name(i), name(i) + ".data");
+    w.add("E5", "a later duplicate");             // in the third block
+    w.add("TWICE.MIS", "first");
+    w.add("twice.mis", "second");
+    auto archive = open_bytes(w.bytes());
+    ASSERT_TRUE(archive);
+    for (std::size_t i : {std::size_t{0}, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock - 1, 2 * kBlock, 2 * kBlock + 9}) {
+        EXPECT_EQ(archive->read_entry(name(i)).value(), bytes_of(name(i) + ".data")) << i;
+    }
+    EXPECT_EQ(archive->read_entry("e5").value(), bytes_of("E5.data"));
+    EXPECT_EQ(archive->read_entry("twice.MIS").value(), bytes_of("first"));
+    const auto found = archive->find("E3277").value();
+    EXPECT_EQ(found.name, "E3277");
+    EXPECT_EQ(found.length, 10u);
+    EXPECT_EQ(archive->read_entry("E6562").error(), LoadError::invalid("E6562 is missing from the archive"));
+    EXPECT_EQ(archive->mission_names().error(), LoadError::invalid("duplicate mission names in the archive"));
+}
+
+// A visitor may read entries and look names up while the walk goes on:
+// the walk still meets every entry once, in file order.
+TEST_F(ArchiveTest, VisitorsMayReadAndLookUpDuringTheWalk) {
+    constexpr std::size_t kEntries = 7000;
+    ArchiveWriter w;
+    for (std::size_t i = 0; i < kEntries; ++i) w.add("N" + std::to_string(i), std::to_string(i * 7));
+    auto archive = open_bytes(w.bytes());
+    ASSERT_TRUE(archive);
+    std::size_t seen = 0;
+    auto walked = archive->visit_entries([&](const ArchiveEntry& e) {
+        EXPECT_EQ(e.name, "N" + std::to_string(seen));
+        EXPECT_EQ(archive->read_data(e).value(), bytes_of(std::to_string(seen * 7)));
+        if (seen % 1000 == 0) {
+            EXPECT_EQ(archive->read_entry("N6999").value(), bytes_of(std::to_string(6999 * 7)));
+        }
+        ++seen;
+        return false;
+    });
+    ASSERT_TRUE(walked);
+    EXPECT_EQ(seen, kEntries);
+    // A visitor that answers true ends the walk there.
+    std::size_t visited = 0;
+    ASSERT_TRUE(archive->visit_entries([&](const ArchiveEntry&) { return ++visited == 4000; }));
+    EXPECT_EQ(visited, 4000u);
+}
+
+// The writer can point two directory entries at one stored block, as a
+// hostile archive may; find shows where an entry's data lies.
+TEST_F(ArchiveTest, WriterAliasesNameOneBlockTwice) {
+    ArchiveWriter w;
+    w.add("A", "shared");
+    w.add("B", "own");
+    w.add_alias("C", "A");
+    auto archive = open_bytes(w.bytes());
+    ASSERT_TRUE(archive);
+    const ArchiveEntry a = archive->find("A").value(), c = archive->find("c").value();
+    EXPECT_EQ(c.data_start, a.data_start);
+    EXPECT_EQ(c.length, a.length);
+    EXPECT_EQ(archive->read_entry("C").value(), bytes_of("shared"));
+    EXPECT_EQ(archive->read_entry("B").value(), bytes_of("own"));
+}
+
 }  // namespace
 }  // namespace vh

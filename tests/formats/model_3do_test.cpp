@@ -38,7 +38,8 @@ protected:
 
     LoadResult<void> load(const Bytes& bytes, std::array<float, 3> offset = {0, 0, 0},
                           PartSpin spin = PartSpin::Fixed) {
-        return load_model(model, *archive, bytes, offset, spin);
+        TextureTable textures(*archive);
+        return load_model(model, textures, bytes, offset, spin);
     }
 
     // A model with one flat material, three vertices and one face.
@@ -182,7 +183,8 @@ TEST_F(ModelReaderTest, BadModelsGiveTheirErrors) {
     };
     for (const auto& c : cases) {
         AircraftModel fresh;
-        auto loaded = load_model(fresh, *archive, c.bytes, {0, 0, 0}, PartSpin::Fixed);
+        TextureTable textures(*archive);
+        auto loaded = load_model(fresh, textures, c.bytes, {0, 0, 0}, PartSpin::Fixed);
         ASSERT_FALSE(loaded) << c.what;
         EXPECT_EQ(loaded.error(), LoadError::invalid(c.message)) << c.what;
     }
@@ -235,8 +237,9 @@ TEST(ModelReaderMemory, ATextureNamedByManyMaterialsIsHeldOnce) {
     const Bytes bytes = encode_3do(m);
 
     AircraftModel model;
+    TextureTable textures(*archive);
     test::LargestAllocation allocation;
-    ASSERT_TRUE(load_model(model, *archive, bytes, {0, 0, 0}, PartSpin::Fixed));
+    ASSERT_TRUE(load_model(model, textures, bytes, {0, 0, 0}, PartSpin::Fixed));
     EXPECT_LT(allocation.total(), 256u * 1024u);
     ASSERT_EQ(model.materials.size(), 64u);
     for (const ModelMaterial& material : model.materials) EXPECT_EQ(material, (ModelMaterial{large, 0x010203, false}));
@@ -262,7 +265,8 @@ TEST_F(ModelReaderTest, DamagedModelsNeverReadOutOfBounds) {
             if (at < b.size()) b[at] = static_cast<std::uint8_t>(random());
         }
         AircraftModel fresh;
-        auto loaded = load_model(fresh, *archive, b, {0, 0, 0}, PartSpin::Fixed);
+        TextureTable textures(*archive);
+        auto loaded = load_model(fresh, textures, b, {0, 0, 0}, PartSpin::Fixed);
         if (!loaded && !messages.contains(loaded.error().message)) {
             // A changed texture name is looked up as it reads.
             EXPECT_TRUE(loaded.error().message.ends_with(" is missing from the archive")) << loaded.error().message;

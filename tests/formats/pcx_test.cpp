@@ -3,14 +3,12 @@
 #include <random>
 #include <set>
 
-#include "formats/archive_writer.hpp"
 #include "formats/lzp1_writer.hpp"
 #include "formats/pcx.hpp"
 #include "formats/pcx_writer.hpp"
 #include "support/aircraft_fixtures.hpp"
 #include "support/largest_allocation.hpp"
 #include "support/printers.hpp"
-#include "support/temp_dir.hpp"
 
 namespace vh {
 namespace {
@@ -169,19 +167,6 @@ TEST(PcxTexture, Lzp1EntriesGoToTheLzp1Decoder) {
     auto decoded = decode_texture(encode_lzp1(img));
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_EQ(*decoded, img);
-}
-
-TEST(PcxTexture, ReadTextureReadsTheNamedEntry) {
-    const IndexedImage img = image(4, 3, ramp(12));
-    ArchiveWriter w;
-    w.add("SKIN.PCX", encode_pcx(img));
-    w.add("BROKEN.PCX", "not a picture");
-    test::TempDir dir;
-    auto archive = ResourceArchive::open(dir.write("RESOURCE.RES", w.bytes()));
-    ASSERT_TRUE(archive) << archive.error().message;
-    EXPECT_EQ(read_texture(*archive, "skin.pcx").value(), img);
-    EXPECT_EQ(read_texture(*archive, "BROKEN.PCX").error(), LoadError::invalid("expected an indexed PCX texture"));
-    EXPECT_EQ(read_texture(*archive, "NONE.PCX").error(), LoadError::invalid("NONE.PCX is missing from the archive"));
 }
 
 // Any bytes decode to a picture or to one of the decoder's errors; the

@@ -155,4 +155,11 @@ void BackgroundProcess::kill() {
     status_ = status_of(status);
 }
 
+ProcessResult run_with_memory_limit(std::size_t kib, const std::string& program, const std::vector<std::string>& args,
+                                    const std::string& cwd) {
+    std::vector<std::string> shell_args{"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" \"$@\"", program};
+    shell_args.insert(shell_args.end(), args.begin(), args.end());
+    return run_process("/bin/sh", shell_args, cwd);
+}
+
 }  // namespace vh::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,20 @@ struct ProcessResult {
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::string& cwd, const std::vector<std::string>& env = {},
                           const std::vector<std::string>& unset = {});
+
+// Runs `program` as run_process does, its address space limited to
+// `kib` KiB (the shell's `ulimit -v`), to see how it runs out of memory.
+ProcessResult run_with_memory_limit(std::size_t kib, const std::string& program, const std::vector<std::string>& args,
+                                    const std::string& cwd);
+
+// Whether a memory limit means what it says in this build: the address
+// sanitizer reserves terabytes of address space up front, so under it a
+// limit only stops the program from starting.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kMemoryLimitsWork = false;
+#else
+inline constexpr bool kMemoryLimitsWork = true;
+#endif
 
 // The flight program built beside the tests.
 inline const char* program_path() { return VH_PROGRAM; }

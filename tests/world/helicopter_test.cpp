@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "formats/archive_writer.hpp"
+#include "formats/lzp1_writer.hpp"
 #include "formats/model_3do.hpp"
 #include "formats/model_3do_writer.hpp"
 #include "formats/pcx_writer.hpp"
 #include "support/aircraft_fixtures.hpp"
+#include "support/largest_allocation.hpp"
 #include "support/temp_dir.hpp"
 #include "world/helicopter.hpp"
 
@@ -63,12 +66,35 @@ std::map<std::string, Bytes> helicopter_entries() {
     return entries;
 }
 
+// A part of one triangle and one material per texture name.
+Model3do textured_part(const std::vector<std::string>& textures) {
+    Model3do m = part(1);
+    m.materials.clear();
+    for (const std::string& name : textures) m.materials.push_back({.texture = name});
+    return m;
+}
+
+// The body with its attachment table and one material per texture name.
+Bytes textured_body(const std::vector<std::string>& textures) {
+    Model3do m = textured_part(textures);
+    m.attachments = body().attachments;
+    return encode_3do(m);
+}
+
+// T0, T1, ...: texture entry names.
+std::vector<std::string> texture_names(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back("T" + std::to_string(i));
+    return names;
+}
+
 class HelicopterTest : public ::testing::Test {
 protected:
 
-    TextResult<AircraftModel> load() {
+    TextResult<AircraftModel> load(const std::function<void(ArchiveWriter&)>& extra = {}) {
         ArchiveWriter w;
         for (const auto& [name, bytes] : entries) w.add(name, bytes);
+        if (extra) extra(w);
         w.add("SKIN.PCX", encode_pcx(test::image(2, 2, {0, 1, 2, 3})));
         return load_aircraft(dir.write("RESOURCE.RES", w.bytes()));
     }
@@ -142,6 +168,42 @@ TEST_F(HelicopterTest, FailuresNameTheirPart) {
     }
 }
 
+// Every part names its own entries for one stored 1024 x 1024 picture:
+// the model decodes it once and every material holds that one copy.
+TEST_F(HelicopterTest, ATextureEveryPartNamesIsDecodedOnce) {
+    const Bytes picture = encode_lzp1(test::image(1024, 1024, Bytes(1024 * 1024, 5)));
+    const std::vector<std::string> names = texture_names(70);
+    entries["VRBH_BOD.3DO"] = textured_body({names.begin(), names.begin() + 59});
+    for (std::size_t i = 0; i < std::size(kParts); ++i) entries[kParts[i].entry] = encode_3do(textured_part({names[59 + i]}));
+
+    test::LargestAllocation allocation;
+    auto model = load([&](ArchiveWriter& w) {
+        w.add("T0", picture);
+        for (std::size_t i = 1; i < names.size(); ++i) w.add_alias(names[i], "T0");
+    });
+    ASSERT_TRUE(model) << model.error();
+    ASSERT_EQ(model->materials.size(), 70u);
+    for (const ModelMaterial& m : model->materials) EXPECT_EQ(&*m.texture, &*model->materials[0].texture);
+    // One decode (the picture and the decoder's buffer), not seventy.
+    EXPECT_LT(allocation.total(), 8u << 20);
+}
+
+// The decoded textures of all twelve entries share one budget of 256 MiB,
+// sixteen 4096 x 4096 pictures: the body's eight and a part's nine distinct
+// ones pass it, and the part's ninth is refused by name before it is
+// decoded, though the part alone would fit.
+TEST_F(HelicopterTest, TexturesPastTheBudgetAreRefusedByName) {
+    const Bytes picture = encode_lzp1(test::image(4096, 4096, Bytes(4096 * 4096, 9)));
+    const std::vector<std::string> names = texture_names(17);
+    entries["VRBH_BOD.3DO"] = textured_body({names.begin(), names.begin() + 8});
+    entries["VRAH_BL1.3DO"] = encode_3do(textured_part({names.begin() + 8, names.end()}));
+    auto model = load([&](ArchiveWriter& w) {
+        for (const std::string& name : names) w.add(name, picture);  // the same bytes, stored 17 times
+    });
+    ASSERT_FALSE(model);
+    EXPECT_EQ(model.error(), "Aircraft: VRAH_BL1.3DO: T16: decoded textures would exceed 256 MiB");
+}
+
 TEST_F(HelicopterTest, MissingArchiveIsAnAircraftError) {
     auto model = load_aircraft(dir.file("NOWHERE.RES"));
     ASSERT_FALSE(model);
@@ -169,7 +231,8 @@ struct Expected {
 
 Expected expected_for(const Bytes& body, ResourceArchive& archive) {
     AircraftModel alone;
-    if (auto loaded = load_model(alone, archive, body, {0, 0, 0}, PartSpin::Fixed); !loaded) {
+    TextureTable textures(archive);
+    if (auto loaded = load_model(alone, textures, body, {0, 0, 0}, PartSpin::Fixed); !loaded) {
         return {.error = "Aircraft: " + loaded.error().message};
     }
     Expected e{.body_triangles = alone.triangles.size()};

@@ -8,10 +8,13 @@
 #include <string>
 #include <system_error>
 
+#include "core/out_of_memory.hpp"
 #include "demo_data/demo_archive.hpp"
 #include "formats/archive_writer.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+int write_demo_archive(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: varnholt3-demo-data <output path>\n", stderr);
         return 1;
@@ -31,4 +34,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vh::run_guarding_memory("out of memory", [&] { return write_demo_archive(argc, argv); });
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/magic.hpp"
@@ -37,7 +39,8 @@ std::string image_text(std::string_view kind, const LoadResult<IndexedImage>& im
 std::string model_text(ResourceArchive& archive, std::span<const std::uint8_t> bytes) {
     // The full load checks what the counts cannot: face references and textures.
     AircraftModel scratch;
-    auto loaded = load_model(scratch, archive, bytes, {0, 0, 0}, PartSpin::Fixed);
+    TextureTable textures(archive);
+    auto loaded = load_model(scratch, textures, bytes, {0, 0, 0}, PartSpin::Fixed);
     if (!loaded) return "3DO1 model, error: " + loaded.error().message;
     auto sections = read_model_sections(bytes);
     if (!sections) return "3DO1 model, error: " + sections.error().message;
@@ -51,14 +54,18 @@ std::string mission_text(std::span<const std::uint8_t> bytes) {
     return "mission, " + count(script->rules.size(), "rule", "rules");
 }
 
-// Where a lookup by name (what the program does) cannot reach the entry.
-std::string reachability_note(const std::vector<ArchiveEntry>& entries, std::size_t index) {
-    const ArchiveEntry& entry = entries[index];
+// Where a lookup by name (what the program does) cannot reach the entry:
+// `earlier` holds the lowered names of the entries before it, and gains
+// this one's.
+std::string reachability_note(const ArchiveEntry& entry, std::unordered_set<std::string>& earlier) {
+    const bool first = earlier.insert(ascii_lower(entry.name)).second;
     if (entry.name != entry.raw_name) return "name is not UTF-8: never found by name";
-    for (std::size_t i = 0; i < index; ++i) {
-        if (equal_ascii_nocase(entries[i].name, entry.name)) return "hidden by an earlier entry of the same name";
-    }
+    if (!first) return "hidden by an earlier entry of the same name";
     return {};
+}
+
+std::string shown_name(const ArchiveEntry& entry) {
+    return entry.raw_name.empty() ? "\"\"" : escape_text(entry.raw_name);
 }
 
 std::size_t display_width(std::string_view text) {
@@ -98,40 +105,41 @@ std::string describe_content(ResourceArchive& archive, const ArchiveEntry& entry
 
 Status list_archive(const std::string& archive_path, std::ostream& out) {
     ResourceArchive archive = VH_TRY_WITH(ResourceArchive::open(archive_path), prefixed(archive_path));
-    const std::vector<ArchiveEntry> entries = VH_TRY_WITH(archive.entries(), prefixed(archive_path));
 
-    struct Row {
-        std::string name, start, length, content;
+    // Rows are printed as they are made, so memory stays the same however
+    // many entries the directory claims: a first walk finds the widths of
+    // the columns, a second prints the rows.
+    std::size_t widths[3] = {std::string_view("NAME").size(), std::string_view("START").size(),
+                             std::string_view("LENGTH").size()};
+    VH_TRY_WITH(archive.visit_entries([&](const ArchiveEntry& entry) {
+        widths[0] = std::max(widths[0], display_width(shown_name(entry)));
+        widths[1] = std::max(widths[1], std::to_string(entry.data_start).size());
+        widths[2] = std::max(widths[2], std::to_string(entry.length).size());
+        return false;
+    }),
+                prefixed(archive_path));
+
+    const auto print_row = [&](std::string_view name, std::string_view start, std::string_view length,
+                               std::string_view content) {
+        std::string line;
+        pad_right(line, name, widths[0]);
+        pad_left(line, start, widths[1]);
+        pad_left(line, length, widths[2]);
+        line += content;
+        line += '\n';
+        out << line;
     };
-    std::vector<Row> rows;
-    rows.reserve(entries.size() + 1);
-    rows.push_back({"NAME", "START", "LENGTH", "CONTENT"});
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const ArchiveEntry& entry = entries[i];
-        Row row{entry.raw_name.empty() ? "\"\"" : escape_text(entry.raw_name), std::to_string(entry.data_start),
-                std::to_string(entry.length), {}};
+    print_row("NAME", "START", "LENGTH", "CONTENT");
+    std::unordered_set<std::string> earlier;
+    VH_TRY_WITH(archive.visit_entries([&](const ArchiveEntry& entry) {
         auto bytes = archive.read_data(entry);
-        row.content = bytes ? describe_content(archive, entry, *bytes) : "error: " + bytes.error().message;
-        if (const std::string note = reachability_note(entries, i); !note.empty()) row.content += " (" + note + ")";
-        row.content = escape_text(row.content);
-        rows.push_back(std::move(row));
-    }
-
-    std::size_t widths[3] = {0, 0, 0};
-    for (const Row& row : rows) {
-        widths[0] = std::max(widths[0], display_width(row.name));
-        widths[1] = std::max(widths[1], row.start.size());
-        widths[2] = std::max(widths[2], row.length.size());
-    }
-    std::string text;
-    for (const Row& row : rows) {
-        pad_right(text, row.name, widths[0]);
-        pad_left(text, row.start, widths[1]);
-        pad_left(text, row.length, widths[2]);
-        text += row.content;
-        text += '\n';
-    }
-    out << text;
+        std::string content = bytes ? describe_content(archive, entry, *bytes) : "error: " + bytes.error().message;
+        if (const std::string note = reachability_note(entry, earlier); !note.empty()) content += " (" + note + ")";
+        print_row(shown_name(entry), std::to_string(entry.data_start), std::to_string(entry.length),
+                  escape_text(content));
+        return !out;  // nothing more to say once the output fails
+    }),
+                prefixed(archive_path));
     return {};
 }
 

@@ -22,6 +22,8 @@ std::string describe_content(ResourceArchive& archive, const ArchiveEntry& entry
 // content, with a note where the program can never reach the entry by its
 // name. An entry that cannot be read or decoded shows its error; only a
 // failure to open the archive or walk its directory fails the listing.
+// Rows are written as they are made: memory does not grow with the
+// directory (beyond the distinct names seen, to tell hidden entries).
 Status list_archive(const std::string& archive_path, std::ostream& out);
 
 }  // namespace vh::res

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "core/out_of_memory.hpp"
 #include "res/commands.hpp"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return vh::res::run(args, std::cout, std::cerr);
+    return vh::run_guarding_memory("out of memory", [&] {
+        const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+        return vh::res::run(args, std::cout, std::cerr);
+    });
 }
