@@ -8,6 +8,7 @@
 
 #include "app/frame_stats.hpp"
 #include "app/launch.hpp"
+#include "app/player_controls.hpp"
 #include "app/window_loop.hpp"
 #include "core/numeric.hpp"
 #include "formats/png_writer.hpp"
@@ -596,6 +597,39 @@ TEST(WindowLoopSettings, VolumeScalesTheSound) {
     for (std::size_t i = 0; i < full.size(); ++i) ASSERT_FLOAT_EQ(quarter[i], 0.25f * full[i]) << i;
     EXPECT_EQ(peak(none), 0.0f);
     EXPECT_GT(peak(full), 0.05f);
+}
+
+TEST(WindowLoopSound, AConfirmedMarkerChimesAndTheEndHasAFanfare) {
+    struct Case {
+        const char* what;
+        bool marker, completed;
+        float heard_after;  // seconds the sound lasts at least
+    } cases[] = {
+        {"nothing happened", false, false, 0.0f},
+        {"a marker", true, false, 0.4f},
+        {"the end", true, true, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedWindow::Record record;
+        record.audio_rate = 48000;
+        ScriptedWindow window(ScriptedWindow::replay({}), record, nullptr, std::nullopt);
+        PlayerControls player(std::nullopt, record.audio_rate);
+        player.flight_progress(c.marker, c.completed);
+        // The rotor stands still: only the chime or fanfare can be heard.
+        for (int frame = 0; frame < 90; ++frame) {
+            player.play_sound(window, 0.0f, 0.0f);
+            ASSERT_TRUE(window.update({}, 0, 0, 0));
+        }
+        const std::size_t heard_until = static_cast<std::size_t>(c.heard_after * 48000.0f);
+        ASSERT_GT(record.audio.size(), heard_until + 4800);
+        if (c.heard_after == 0.0f) {
+            EXPECT_EQ(peak(record.audio), 0.0f);
+        } else {
+            EXPECT_GT(peak(std::span(record.audio).subspan(0, 4800)), 0.05f);
+            EXPECT_GT(peak(std::span(record.audio).subspan(heard_until - 4800, 4800)), 0.0f);
+        }
+    }
 }
 
 }  // namespace
