@@ -1,5 +1,7 @@
 #include "app/launch.hpp"
 
+#include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +22,26 @@ Status launch(const LaunchOptions& options, std::ostream& out) {
         context.recorder = &*recorder;
     }
     SteadyClock clock;
-    const Status flown =
-        options.smoke ? run_self_test(context, out, clock) : run_window(context, create_sdl_window, clock);
+    const auto fly = [&]() -> Status {
+        if (options.smoke) return run_self_test(context, out, clock);
+        // The settings file: a file that is not right is reported in one line
+        // and the flight starts with the defaults.
+        PlayerSetup setup;
+        if (const auto file = settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
+            SettingsRead read = load_settings(*file);
+            if (read.warning) {
+                std::cerr << *read.warning << '\n';
+            } else {
+                // Only a file that was read whole is written back.
+                setup.remember = [path = *file](bool muted, bool fullscreen) {
+                    return remember_settings(path, muted, fullscreen);
+                };
+            }
+            setup.settings = read.settings;
+        }
+        return run_window(context, create_sdl_window, clock, setup);
+    };
+    const Status flown = fly();
     // The record of a flight that failed is kept too: it shows how.
     if (recorder) {
         const Status recorded = recorder->finish();

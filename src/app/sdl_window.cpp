@@ -1,7 +1,11 @@
 #include "app/sdl_window.hpp"
 
+#include "app/gamepad.hpp"
+
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -35,6 +39,9 @@ constexpr std::array<SDL_Scancode, kKeyCount> kScancodes{
     SDL_SCANCODE_DOWN,  SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT,  SDL_SCANCODE_SPACE,  SDL_SCANCODE_LSHIFT,
     SDL_SCANCODE_RSHIFT, SDL_SCANCODE_I,   SDL_SCANCODE_J,      SDL_SCANCODE_K,      SDL_SCANCODE_L,
     SDL_SCANCODE_V,     SDL_SCANCODE_R,    SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE,
+    // The player's conveniences.
+    SDL_SCANCODE_P,     SDL_SCANCODE_F1,   SDL_SCANCODE_F3,     SDL_SCANCODE_F11,    SDL_SCANCODE_F12,
+    SDL_SCANCODE_M,     SDL_SCANCODE_LALT, SDL_SCANCODE_RALT,
 };
 
 const char* chosen_video_driver() {
@@ -54,9 +61,34 @@ bool shows_own_pixels(const char* driver) {
     return name == "x11" || name == "offscreen" || name == "dummy";
 }
 
+// The sound format the flight makes: mono single-precision samples.
+constexpr int kAudioRate = 48000;
+
+// Runs `open` with the standard error stream sent nowhere: a sound library
+// that finds no device reports it there in lines of its own, and the
+// program's standard error carries only its own error text.
+template <typename F>
+auto with_stderr_silenced(F open) {
+    const int saved = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    auto result = open();
+    if (saved >= 0 && null >= 0) ::dup2(saved, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+    if (saved >= 0) ::close(saved);
+    return result;
+}
+
+// Scales a stick or trigger axis to [-1, 1].
+float axis(SDL_GameController* pad, SDL_GameControllerAxis a) {
+    return static_cast<float>(SDL_GameControllerGetAxis(pad, a)) / 32767.0f;
+}
+
 class SdlWindow final : public FrameWindow {
 public:
     ~SdlWindow() override {
+        if (audio_device_ != 0) SDL_CloseAudioDevice(audio_device_);
+        if (gamepad_) SDL_GameControllerClose(gamepad_);
         if (converted_) SDL_FreeSurface(converted_);
         if (window_) SDL_DestroyWindow(window_);
         if (video_started_) SDL_Quit();
@@ -75,7 +107,11 @@ public:
         if (shows_own_pixels(SDL_GetCurrentVideoDriver())) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    static_cast<int>(width), static_cast<int>(height), SDL_WINDOW_RESIZABLE);
-        return window_ != nullptr && SDL_GetWindowSurface(window_) != nullptr;
+        if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) return false;
+        open_audio();
+        // Controllers plugged in now or later arrive as device events.
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+        return true;
     }
 
     void set_target_frame_rate(std::uint32_t fps) override {
@@ -91,6 +127,24 @@ public:
         return down_[k] && !was_down_[k];
     }
     bool is_right_button_down() const override { return right_button_; }
+    bool lost_focus() const override { return lost_focus_; }
+    void bind_key(Key key, std::uint16_t code) override {
+        // SDL's scancodes are the USB HID usage codes.
+        if (code < SDL_NUM_SCANCODES) scancodes_[static_cast<std::size_t>(key)] = static_cast<SDL_Scancode>(code);
+    }
+    std::uint32_t audio_rate() const override { return audio_device_ != 0 ? kAudioRate : 0; }
+    std::size_t queued_audio() const override {
+        return audio_device_ != 0 ? SDL_GetQueuedAudioSize(audio_device_) / sizeof(float) : 0;
+    }
+    void queue_audio(std::span<const float> samples) override {
+        if (audio_device_ != 0)
+            SDL_QueueAudio(audio_device_, samples.data(), static_cast<Uint32>(samples.size_bytes()));
+    }
+    bool set_fullscreen(bool on) override {
+        // Borderless at the desktop's size; each frame fits the picture to
+        // the window's new size with black margins, as after any resize.
+        return SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    }
     std::optional<PointerPosition> pointer() const override { return pointer_; }
 
     Status update(std::span<const std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,
@@ -107,6 +161,52 @@ public:
     }
 
 private:
+    // No device, or one that does not open, leaves the flight silent.
+    void open_audio() {
+        // SDL's own log lines (the disk driver announces itself) are not
+        // the program's to print.
+        SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+        audio_device_ = with_stderr_silenced([] {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_AudioDeviceID{0};
+            SDL_AudioSpec want{};
+            want.freq = kAudioRate;
+            want.format = AUDIO_F32SYS;
+            want.channels = 1;
+            want.samples = 1024;
+            return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        });
+        if (audio_device_ != 0) SDL_PauseAudioDevice(audio_device_, 0);
+    }
+
+    void gamepad_event(const SDL_Event& event) {
+        if (event.type == SDL_CONTROLLERDEVICEADDED && !gamepad_) {
+            gamepad_ = SDL_GameControllerOpen(event.cdevice.which);
+        } else if (event.type == SDL_CONTROLLERDEVICEREMOVED && gamepad_ &&
+                   SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gamepad_)) == event.cdevice.which) {
+            SDL_GameControllerClose(gamepad_);
+            gamepad_ = nullptr;
+            // Another controller still plugged in takes over.
+            for (int i = 0; i < SDL_NumJoysticks() && !gamepad_; ++i)
+                if (SDL_IsGameController(i)) gamepad_ = SDL_GameControllerOpen(i);
+        }
+    }
+
+    void hold_gamepad() {
+        if (!gamepad_) return;
+        GamepadReading pad;
+        pad.left_x = axis(gamepad_, SDL_CONTROLLER_AXIS_LEFTX);
+        pad.left_y = axis(gamepad_, SDL_CONTROLLER_AXIS_LEFTY);
+        pad.right_x = axis(gamepad_, SDL_CONTROLLER_AXIS_RIGHTX);
+        pad.right_y = axis(gamepad_, SDL_CONTROLLER_AXIS_RIGHTY);
+        pad.left_trigger = axis(gamepad_, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+        pad.right_trigger = axis(gamepad_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+        pad.a = SDL_GameControllerGetButton(gamepad_, SDL_CONTROLLER_BUTTON_A) != 0;
+        pad.y = SDL_GameControllerGetButton(gamepad_, SDL_CONTROLLER_BUTTON_Y) != 0;
+        pad.back = SDL_GameControllerGetButton(gamepad_, SDL_CONTROLLER_BUTTON_BACK) != 0;
+        pad.start = SDL_GameControllerGetButton(gamepad_, SDL_CONTROLLER_BUTTON_START) != 0;
+        hold_gamepad_keys(pad, down_);
+    }
+
     bool show(std::span<const std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,
               std::uint32_t stride) {
         if (height > 0 && pixels.size() < std::size_t{stride} * (height - 1) + width) return false;
@@ -172,14 +272,20 @@ private:
 
     void gather_input() {
         SDL_Event event;
+        lost_focus_ = false;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
                 open_ = false;
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) lost_focus_ = true;
+            gamepad_event(event);
         }
         was_down_ = down_;
         const Uint8* keys = SDL_GetKeyboardState(nullptr);
-        for (std::size_t k = 0; k < kKeyCount; ++k) down_[k] = keys[kScancodes[k]] != 0;
+        for (std::size_t k = 0; k < kKeyCount; ++k) down_[k] = keys[scancodes_[k]] != 0;
+        // The keypad's Enter is Enter too.
+        down_[static_cast<std::size_t>(Key::Enter)] |= keys[SDL_SCANCODE_KP_ENTER] != 0;
+        hold_gamepad();
 
         int x = 0, y = 0, w = 0, h = 0;
         const Uint32 buttons = SDL_GetMouseState(&x, &y);
@@ -196,6 +302,10 @@ private:
     PictureScaler scaler_;
     bool video_started_ = false;
     bool open_ = true;
+    bool lost_focus_ = false;
+    std::array<SDL_Scancode, kKeyCount> scancodes_ = kScancodes;
+    SDL_AudioDeviceID audio_device_ = 0;
+    SDL_GameController* gamepad_ = nullptr;
     std::array<bool, kKeyCount> down_{};
     std::array<bool, kKeyCount> was_down_{};
     bool right_button_ = false;

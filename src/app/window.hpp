@@ -12,12 +12,14 @@
 
 namespace vh {
 
-// The keys the flight listens to.
+// The keys the flight listens to: the flight keys, then the player's
+// conveniences (pause, help, frame statistics, fullscreen, screenshot, mute).
 enum class Key : std::uint8_t {
     W, A, S, D, Up, Down, Left, Right, Space, LeftShift, RightShift,
     I, J, K, L, V, R, Enter, Escape,
+    P, F1, F3, F11, F12, M, LeftAlt, RightAlt,
 };
-inline constexpr std::size_t kKeyCount = static_cast<std::size_t>(Key::Escape) + 1;
+inline constexpr std::size_t kKeyCount = static_cast<std::size_t>(Key::RightAlt) + 1;
 
 // A window that shows a 32-bit pixel buffer, stretched over its client area
 // with the aspect ratio kept and black margins, and reports the input
@@ -41,6 +43,29 @@ public:
                           std::uint32_t stride) = 0;
     // Sleeps so that consecutive frames are at least one frame interval apart.
     virtual void pace() = 0;
+
+    // Makes the keyboard key with the USB HID usage code `code` (what SDL
+    // calls a scancode) act as `key`, in place of its usual key.
+    virtual void bind_key(Key key, std::uint16_t code) {
+        (void)key;
+        (void)code;
+    }
+
+    // The keyboard focus left the window during the last update.
+    virtual bool lost_focus() const { return false; }
+    // Switches between the window and a borderless fullscreen of the
+    // desktop's size; false when the switch did not happen.
+    virtual bool set_fullscreen(bool on) {
+        (void)on;
+        return false;
+    }
+
+    // Sound: mono samples in [-1, 1] played at audio_rate() per second. A
+    // window without a sound device has the rate 0 and ignores samples.
+    virtual std::uint32_t audio_rate() const { return 0; }
+    // The samples queued and not yet played.
+    virtual std::size_t queued_audio() const { return 0; }
+    virtual void queue_audio(std::span<const float> samples) { (void)samples; }
 };
 
 // Creates a window with a title and a client size; the error is the

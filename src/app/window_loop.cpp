@@ -1,7 +1,11 @@
 #include "app/window_loop.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 
+#include "app/player_controls.hpp"
+#include "app/screenshot.hpp"
 #include "core/numeric.hpp"
 #include "flight/flight.hpp"
 #include "render/frame.hpp"
@@ -21,9 +25,23 @@ FlightInput keys_to_input(const FrameWindow& w) {
     };
 }
 
+// Radians per second.
+constexpr float kRotorRate = 24.0f;
+
+// Real time for the frame statistics, apart from the loop's clock, so that
+// measuring never moves the flight's time.
+std::int64_t stopwatch_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 Status run_window(FlightContext& context, const WindowFactory& create_window, Clock& clock) {
+    return run_window(context, create_window, clock, PlayerSetup{});
+}
+
+Status run_window(FlightContext& context, const WindowFactory& create_window, Clock& clock, const PlayerSetup& setup) {
     const std::uint32_t width = context.framebuffer.width;
     const std::uint32_t height = context.framebuffer.height;
     // The window goes away when the loop ends, before the context does.
@@ -38,22 +56,26 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
     float rotor_phase = 0.0f;
     bool dragging = false;
     std::optional<PointerPosition> last_pointer;
+    PlayerControls player(screenshot_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")), window->audio_rate());
+    player.apply(setup, *window);
 
     auto restart = [&](std::int64_t now) {
         context.flight = place_at_start(context.terrain);
         context.training = TrainingState(*context.route, context.flight);
         briefing = true;
         flight_clock = now;
+        player.resume();
         if (context.recorder) context.recorder->restart();
     };
 
     while (window->is_open() && !window->is_key_down(Key::Escape)) {
         const std::int64_t now = clock.now_ns();
         const bool completed = context.flight.completed;
+        player.read_input(*window, !briefing && !completed, now);
 
         if (window->was_key_pressed(Key::R)) {
             restart(now);
-        } else if (window->was_key_pressed(Key::Enter)) {
+        } else if (window->was_key_pressed(Key::Enter) && !PlayerControls::alt_down(*window)) {
             if (completed) {
                 restart(now);
             } else if (briefing) {
@@ -81,20 +103,34 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
             dragging = false;
         }
 
-        if (!briefing && !context.flight.completed) {
-            step_flight(context.flight, context.terrain, input, dt);
-            VH_TRY(context.training.tick(context.flight));
-            if (context.recorder)
-                context.recorder->record(seconds_between(flight_clock, now), context.flight, context.training.current());
+        if (player.paused()) {
+            // Time spent paused is not flight time.
+            flight_clock += now - previous_frame;
+        } else {
+            if (!briefing && !context.flight.completed) {
+                const std::uint64_t confirmed = context.training.current();
+                step_flight(context.flight, context.terrain, input, dt);
+                VH_TRY(context.training.tick(context.flight));
+                player.flight_progress(context.training.current() > confirmed, context.flight.completed);
+                if (context.recorder) {
+                    context.recorder->record(seconds_between(flight_clock, now), context.flight,
+                                             context.training.current());
+                }
+            }
+            rotor_phase = wrap_angle(rotor_phase + kRotorRate * dt);
         }
+        player.play_sound(*window, kRotorRate, context.flight.speed / kMaxSpeed);
 
-        rotor_phase = wrap_angle(rotor_phase + 24.0f * dt);
-
+        const std::int64_t draw_start = stopwatch_ns();
         draw_flight_frame(context, rotor_phase);
         if (briefing || context.flight.completed)
             draw_screen_panel(context.framebuffer, context.text_scale, context.training, context.flight.completed);
+        player.draw_overlays(context.framebuffer, context.text_scale, now);
+        player.take_screenshot(*window, context.framebuffer, now);
 
+        const std::int64_t present_start = stopwatch_ns();
         const Status updated = window->update(context.framebuffer.pixels, width, height, width);
+        player.stats().add(now, present_start - draw_start, stopwatch_ns() - present_start);
         window->pace();
         VH_TRY(updated);
         previous_frame = now;

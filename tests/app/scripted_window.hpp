@@ -18,6 +18,7 @@ struct ScriptedInput {
     bool right_button = false;
     std::optional<PointerPosition> pointer;
     bool close = false;  // the close box was clicked
+    bool focus_lost = false;  // the window lost the keyboard focus
 };
 
 // A window driven by a script: update n delivers the input the script gives
@@ -34,6 +35,11 @@ public:
         int updates = 0;
         int paces = 0;
         bool destroyed = false;
+        std::vector<bool> fullscreen_switches;  // each switch asked for: on or off
+        std::uint32_t audio_rate = 0;           // set before the run: 0 is no sound device
+        std::vector<float> audio;               // every sample queued
+        std::vector<std::size_t> audio_by_update;  // the samples queued before each update
+        std::vector<std::pair<Key, std::uint16_t>> bindings;  // keys rebound, in order
     };
 
     ScriptedWindow(Script script, Record& record, std::function<void(int update)> on_update,
@@ -55,18 +61,34 @@ public:
         return current_.held.contains(key) && !previous_.held.contains(key);
     }
     bool is_right_button_down() const override { return current_.right_button; }
+    bool lost_focus() const override { return current_.focus_lost; }
     std::optional<PointerPosition> pointer() const override { return current_.pointer; }
 
     Status update(std::span<const std::uint32_t>, std::uint32_t, std::uint32_t, std::uint32_t) override {
         const int n = record_.updates++;
+        record_.audio_by_update.push_back(record_.audio.size());
         if (on_update_) on_update_(n);
         if (fail_at_ && *fail_at_ == n) return std::unexpected("Failed to Update");
+        // The speaker plays one frame's worth of the queue per update.
+        const std::size_t played = record_.audio_rate / 60;
+        queued_ = queued_ > played ? queued_ - played : 0;
         previous_ = current_;
         current_ = script_(n);
         if (current_.close) open_ = false;
         return {};
     }
     void pace() override { ++record_.paces; }
+    void bind_key(Key key, std::uint16_t code) override { record_.bindings.emplace_back(key, code); }
+    std::uint32_t audio_rate() const override { return record_.audio_rate; }
+    std::size_t queued_audio() const override { return queued_; }
+    void queue_audio(std::span<const float> samples) override {
+        record_.audio.insert(record_.audio.end(), samples.begin(), samples.end());
+        queued_ += samples.size();
+    }
+    bool set_fullscreen(bool on) override {
+        record_.fullscreen_switches.push_back(on);
+        return true;
+    }
 
 private:
     Script script_;
@@ -75,6 +97,7 @@ private:
     std::optional<int> fail_at_;
     ScriptedInput previous_, current_;
     bool open_ = true;
+    std::size_t queued_ = 0;
 };
 
 // A clock that moves on by a fixed step every time it is read.

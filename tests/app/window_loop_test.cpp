@@ -1,12 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
+#include "app/frame_stats.hpp"
 #include "app/launch.hpp"
+#include "app/player_controls.hpp"
 #include "app/window_loop.hpp"
 #include "core/numeric.hpp"
+#include "formats/png_writer.hpp"
+#include "support/temp_dir.hpp"
+#include "render/overlay.hpp"
+#include "render/text.hpp"
 #include "flight_fixture.hpp"
+#include "scoped_env.hpp"
 #include "scripted_window.hpp"
 
 namespace vh {
@@ -17,6 +27,7 @@ const FlightState& frame_at(const std::vector<FlightState>& flights, int n) {
     return flights.at(static_cast<std::size_t>(n));
 }
 
+namespace fs = std::filesystem;
 using test::ScriptedInput;
 using test::ScriptedWindow;
 
@@ -38,8 +49,9 @@ struct LoopRun {
 
 LoopRun run_loop(FlightContext context, ScriptedWindow::Script script,
                  std::function<void(int, const FlightContext&)> on_update = {},
-                 std::optional<int> fail_at = std::nullopt) {
+                 std::optional<int> fail_at = std::nullopt, std::uint32_t audio_rate = 0) {
     LoopRun run{std::move(context), {}, {}};
+    run.record.audio_rate = audio_rate;
     test::SteppingClock clock(kFrameNs);
     WindowFactory factory = [&](const std::string& title, std::uint32_t w, std::uint32_t h)
         -> TextResult<std::unique_ptr<FrameWindow>> {
@@ -240,6 +252,384 @@ TEST(WindowLoop, DemoStartsAfterTwoSecondsFliesTheRouteAndWaitsOnCompletion) {
     EXPECT_EQ(frame_at(flights, enter_seen), start);
     EXPECT_EQ(frame_at(flights, enter_seen + 117), start);
     EXPECT_NE(frame_at(flights, enter_seen + 121), start);
+}
+
+// The player's keys. None of them is touched by the tests above, which
+// therefore show the flight exactly as it is without them.
+
+TEST(WindowLoopPause, PFreezesFlightAndTrainingWhileTheOrbitStillTurns) {
+    // Enter, climb and fly for 30 frames, P, keep every flight key and the
+    // orbit key held for 40 frames, P again, fly on.
+    std::vector<ScriptedInput> script{held({Key::Enter})};
+    script = repeat(script, held({Key::Space, Key::W}), 30);
+    script.push_back(held({Key::Space, Key::W, Key::P}));                 // update 31
+    script = repeat(script, held({Key::Space, Key::W, Key::L}), 40);      // updates 32..71
+    script.push_back(held({Key::Space, Key::W, Key::P}));                 // update 72
+    script = repeat(script, held({Key::Space, Key::W}), 10);
+    script.push_back(close_box());
+    std::vector<FlightState> flights;
+    std::vector<CameraOrbit> orbits;
+    LoopRun run = run_script(make_context(), script, [&](int, const FlightContext& c) {
+        flights.push_back(c.flight);
+        orbits.push_back(c.orbit);
+    });
+    ASSERT_TRUE(run.status);
+    // Frame 32 is the first to see P: from there to frame 72 nothing moves.
+    EXPECT_NE(frame_at(flights, 31), frame_at(flights, 30));
+    for (int n = 32; n <= 72; ++n) EXPECT_EQ(frame_at(flights, n), frame_at(flights, 31)) << n;
+    EXPECT_NE(orbits.at(72), orbits.at(32)) << "the camera is orbited while paused";
+    // Frame 73 sees P again and flies on.
+    EXPECT_NE(frame_at(flights, 73), frame_at(flights, 72));
+}
+
+TEST(WindowLoopPause, PausedTimeIsNotFlightTime) {
+    // The demo flies by the flight time: a flight paused for 60 frames goes
+    // on exactly as the unpaused one, 60 frames later.
+    constexpr int kPauseAt = 150, kPaused = 60, kFrames = 400;
+    auto fly = [&](bool pause) {
+        FlightContext context = test::flight_context(kBuiltInRoute, 256, 256, 320, 180);
+        context.demo = true;
+        std::vector<FlightState> flights;
+        const auto script = [&](int n) -> ScriptedInput {
+            if (n >= kFrames) return close_box();
+            if (pause && (n == kPauseAt || n == kPauseAt + kPaused)) return held({Key::P});
+            return {};
+        };
+        LoopRun run = run_loop(std::move(context), script, [&](int, const FlightContext& c) { flights.push_back(c.flight); });
+        EXPECT_TRUE(run.status);
+        return flights;
+    };
+    const std::vector<FlightState> plain = fly(false), paused = fly(true);
+    for (int n = 0; n <= kPauseAt; ++n) ASSERT_EQ(frame_at(paused, n), frame_at(plain, n)) << n;
+    for (int n = kPauseAt + 1; n <= kPauseAt + kPaused; ++n) ASSERT_EQ(frame_at(paused, n), frame_at(plain, kPauseAt)) << n;
+    for (int n = kPauseAt + 1; n + kPaused < kFrames; ++n)
+        ASSERT_EQ(frame_at(paused, n + kPaused), frame_at(plain, n)) << n;
+    EXPECT_NE(frame_at(plain, kPauseAt + 50), frame_at(plain, kPauseAt)) << "the demo was flying when paused";
+}
+
+TEST(WindowLoopPause, LosingTheFocusPausesTheFlightUntilP) {
+    auto lost_focus = [](std::set<Key> keys) {
+        ScriptedInput input = held(std::move(keys));
+        input.focus_lost = true;
+        return input;
+    };
+    // Focus lost on the briefing screen does not pause the flight to come.
+    std::vector<ScriptedInput> script{lost_focus({}), held({Key::Enter})};
+    script = repeat(script, held({Key::Space}), 10);
+    script.push_back(lost_focus({Key::Space}));              // update 12
+    script = repeat(script, held({Key::Space}), 20);          // still climbing: no effect
+    script.push_back(held({Key::Space, Key::P}));            // update 33
+    script = repeat(script, held({Key::Space}), 5);
+    script.push_back(close_box());
+    std::vector<float> altitudes;
+    LoopRun run = run_script(make_context(), script,
+                             [&](int, const FlightContext& c) { altitudes.push_back(c.flight.altitude); });
+    ASSERT_TRUE(run.status);
+    EXPECT_GT(altitudes.at(12), altitudes.at(5)) << "the briefing's focus loss did not pause the flight";
+    for (std::size_t n = 13; n <= 33; ++n) EXPECT_EQ(altitudes.at(n), altitudes.at(12)) << n;
+    EXPECT_GT(altitudes.at(36), altitudes.at(33));
+}
+
+// The frames a run hands to the window.
+std::vector<std::vector<std::uint32_t>> frames_of(std::vector<ScriptedInput> script, bool chase_view = true) {
+    std::vector<std::vector<std::uint32_t>> frames;
+    LoopRun run = run_script(make_context(false, chase_view), std::move(script),
+                             [&](int, const FlightContext& c) { frames.push_back(c.framebuffer.pixels); });
+    EXPECT_TRUE(run.status);
+    return frames;
+}
+
+TEST(WindowLoopOverlays, F1ShowsTheHelpOnEveryScreenAndHidesItAgain) {
+    // Briefing: F1 at update 2 and again at 6; flight from update 9 with F1 at 11.
+    std::vector<ScriptedInput> script(14);
+    script[2] = held({Key::F1});
+    script[6] = held({Key::F1});
+    script[9] = held({Key::Enter});
+    script[11] = held({Key::F1});
+    script.push_back(close_box());
+    std::vector<ScriptedInput> plain_script(script.size());
+    plain_script[9] = held({Key::Enter});
+    plain_script.back() = close_box();
+    const auto frames = frames_of(script), plain = frames_of(plain_script);
+    std::size_t columns = 0;
+    for (std::string_view line : kHelpLines) columns = std::max(columns, line.size());
+    const OverlayLayout help = OverlayLayout::of(640, 360, 1, kHelpLines.size(), columns, OverlayPlace::Centre);
+    auto shows_help = [&](const std::vector<std::uint32_t>& f) {
+        Framebuffer fb(640, 360);
+        fb.pixels = f;
+        return fb.at(static_cast<std::uint32_t>(help.left), static_cast<std::uint32_t>(help.top)) == 0x8CAE73u &&
+               fb.at(static_cast<std::uint32_t>(help.left), static_cast<std::uint32_t>(help.top + help.height - 1)) ==
+                   0x152529u;
+    };
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        const bool on = (n >= 3 && n <= 6) || n >= 12;
+        EXPECT_EQ(shows_help(frames[n]), on) << n;
+        if (!on) {
+            EXPECT_EQ(frames[n], plain[n]) << "without the help the frame is as before: " << n;
+        }
+    }
+}
+
+TEST(WindowLoopOverlays, F3ShowsTheFrameStatisticsOfTheLastSecond) {
+    std::vector<ScriptedInput> script(130);
+    script[0] = held({Key::F3});
+    script.push_back(close_box());
+    const auto frames = frames_of(script);
+    // Frame 129: the figures of the last whole second; the scripted clock
+    // moves 1/60 s a frame.
+    Framebuffer shown(640, 360);
+    shown.pixels = frames.at(129);
+    const OverlayLayout o = OverlayLayout::of(640, 360, 1, 3, kStatsColumns, OverlayPlace::TopRight);
+    Framebuffer expected(640, 360);
+    for (std::uint32_t& p : expected.pixels) p = 0x152529;
+    draw_text(expected, static_cast<std::uint32_t>(o.text_left), static_cast<std::uint32_t>(o.first_text_top), 1,
+              "FPS 60.0");
+    for (std::uint64_t y = o.first_text_top; y < o.first_text_top + 8; ++y)
+        for (std::uint64_t x = o.text_left; x < o.text_left + 8 * 9; ++x)
+            ASSERT_EQ(shown.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)),
+                      expected.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)))
+                << x << "," << y;
+    EXPECT_EQ(shown.at(static_cast<std::uint32_t>(o.left), static_cast<std::uint32_t>(o.top)), 0x8CAE73u);
+}
+
+TEST(FrameStats, AveragesTheFramesOfTheLastSecond) {
+    FrameStats stats;
+    EXPECT_EQ(stats.frames_per_second(), 0.0f);
+    // 50 frames 20 ms apart, each drawn in 5 ms and shown in 2 ms.
+    for (std::int64_t n = 0; n < 50; ++n) stats.add(n * 20'000'000, 5'000'000, 2'000'000);
+    EXPECT_EQ(stats.frames_per_second(), 0.0f) << "no whole second yet";
+    stats.add(1'000'000'000, 10'000'000, 1'000'000);
+    EXPECT_FLOAT_EQ(stats.frames_per_second(), 50.0f);
+    EXPECT_FLOAT_EQ(stats.draw_ms(), 5.0f);
+    EXPECT_FLOAT_EQ(stats.present_ms(), 2.0f);
+    // The next second is slower: the figures follow it, not the average of both.
+    for (std::int64_t n = 1; n <= 25; ++n) stats.add(1'000'000'000 + n * 40'000'000, 10'000'000, 1'000'000);
+    EXPECT_FLOAT_EQ(stats.frames_per_second(), 25.0f);
+    EXPECT_FLOAT_EQ(stats.draw_ms(), 10.0f);
+    EXPECT_FLOAT_EQ(stats.present_ms(), 1.0f);
+}
+
+// A run that keeps every frame handed to the window and the altitude then.
+struct RecordedRun {
+    LoopRun run;
+    std::vector<std::vector<std::uint32_t>> frames;
+    std::vector<float> altitudes;
+};
+RecordedRun run_recorded(std::vector<ScriptedInput> script) {
+    std::vector<std::vector<std::uint32_t>> frames;
+    std::vector<float> altitudes;
+    LoopRun run = run_script(make_context(), std::move(script), [&](int, const FlightContext& c) {
+        frames.push_back(c.framebuffer.pixels);
+        altitudes.push_back(c.flight.altitude);
+    });
+    return {std::move(run), std::move(frames), std::move(altitudes)};
+}
+
+// The note's title bar shows in the bottom-left corner of a 640 x 360 frame.
+bool shows_note(const std::vector<std::uint32_t>& frame) {
+    const OverlayLayout note = OverlayLayout::of(640, 360, 1, 2, 1, OverlayPlace::BottomLeft);
+    return frame.at(static_cast<std::size_t>(note.top + 1) * 640 + note.left) == 0x8CAE73u;
+}
+
+TEST(WindowLoopScreenshot, F12SavesTheFrameAndNotesWhereForTwoSeconds) {
+    test::TempDir dir;
+    test::ScopedEnv data_home("XDG_DATA_HOME", dir.path().string());
+    std::vector<ScriptedInput> script(200);
+    script[0] = held({Key::Enter});
+    script[10] = held({Key::Space, Key::F12});
+    for (std::size_t n = 11; n < 30; ++n) script[n] = held({Key::Space});
+    script.push_back(close_box());
+    const RecordedRun r = run_recorded(script);
+    ASSERT_TRUE(r.run.status);
+
+    const fs::path folder = dir.path() / "varnholt3-mvp" / "screenshots";
+    std::vector<fs::path> saved;
+    for (const auto& entry : fs::directory_iterator(folder)) saved.push_back(entry.path());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(saved[0].filename().string().starts_with("varnholt3-")) << saved[0];
+    EXPECT_EQ(saved[0].extension(), ".png");
+    // The saved frame is frame 11, the first to see F12: a 640 x 360 PNG of it.
+    std::ifstream in(saved[0], std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), {});
+    Framebuffer frame(640, 360);
+    frame.pixels = r.frames.at(11);
+    const std::vector<std::uint8_t> expected = encode_png(frame).value();
+    EXPECT_EQ(png, std::string(expected.begin(), expected.end()));
+
+    // The note shows from frame 12 for two seconds.
+    EXPECT_FALSE(shows_note(r.frames.at(11)));
+    EXPECT_TRUE(shows_note(r.frames.at(12)));
+    // Frame 131 starts 120 frames of 1/60 s (and 40 ns) after frame 11.
+    EXPECT_TRUE(shows_note(r.frames.at(130)));
+    EXPECT_FALSE(shows_note(r.frames.at(131)));
+    EXPECT_GT(r.altitudes.at(25), r.altitudes.at(11)) << "the flight goes on";
+}
+
+TEST(WindowLoopScreenshot, AFailureIsNotedAndTheFlightGoesOn) {
+    test::TempDir dir;
+    // The data home is a file: no folder can be made in it.
+    const std::string blocker = dir.write("blocker", std::string("x"));
+    test::ScopedEnv data_home("XDG_DATA_HOME", blocker);
+    std::vector<ScriptedInput> script(40, held({Key::Space}));
+    script[0] = held({Key::Enter});
+    script[5] = held({Key::Space, Key::F12});
+    script.push_back(close_box());
+    const RecordedRun r = run_recorded(script);
+    ASSERT_TRUE(r.run.status);
+    EXPECT_EQ(r.run.record.updates, 41);
+    EXPECT_GT(r.altitudes.at(39), r.altitudes.at(7));
+    EXPECT_TRUE(shows_note(r.frames.at(8)));
+}
+
+TEST(WindowLoopFullscreen, F11AndAltEnterSwitchAndAltEnterIsNotEnter) {
+    std::vector<ScriptedInput> script(12);
+    script[1] = held({Key::F11});
+    script[4] = held({Key::LeftAlt, Key::Enter});
+    script[7] = held({Key::RightAlt});
+    script[8] = held({Key::RightAlt, Key::Enter});
+    script.push_back(close_box());
+    std::vector<FlightState> flights;
+    LoopRun run = run_script(make_context(), script, [&](int, const FlightContext& c) { flights.push_back(c.flight); });
+    ASSERT_TRUE(run.status);
+    EXPECT_EQ(run.record.fullscreen_switches, (std::vector<bool>{true, false, true}));
+    // The briefing never ended: Alt+Enter is not Enter.
+    for (const FlightState& f : flights) EXPECT_EQ(f, flights.front());
+}
+
+float peak(std::span<const float> samples) {
+    float p = 0;
+    for (float s : samples) p = std::max(p, std::abs(s));
+    return p;
+}
+
+TEST(WindowLoopSound, TheRotorIsHeardUntilMutedAndPausedIsStill) {
+    constexpr std::uint32_t kSampleRate = 48000;
+    // Flight from frame 11; M seen by frames 61 and 121, P by 201 and 261.
+    std::vector<ScriptedInput> script(320);
+    script[10] = held({Key::Enter});
+    script[60] = held({Key::M});
+    script[120] = held({Key::M});
+    script[200] = held({Key::P});
+    script[260] = held({Key::P});
+    script.push_back(close_box());
+    LoopRun run = run_loop(make_context(), ScriptedWindow::replay(script), {}, std::nullopt, kSampleRate);
+    ASSERT_TRUE(run.status);
+    const std::vector<float>& sound = run.record.audio;
+    const std::vector<std::size_t>& by = run.record.audio_by_update;
+    // The samples queued by frames [first, last].
+    auto made = [&](int first, int last) {
+        const std::size_t from = first == 0 ? 0 : by.at(static_cast<std::size_t>(first - 1));
+        return std::span(sound).subspan(from, by.at(static_cast<std::size_t>(last)) - from);
+    };
+    // A tenth of a second is queued ahead, then what each frame plays.
+    EXPECT_EQ(by.at(0), kSampleRate / 10);
+    EXPECT_EQ(by.at(1), kSampleRate / 10 + kSampleRate / 60);
+    EXPECT_GT(peak(made(0, 10)), 0.05f) << "the rotor turns on the briefing";
+    EXPECT_GT(peak(made(11, 60)), 0.05f);
+    // Muted: nothing is queued, the device plays silence.
+    EXPECT_EQ(by.at(120), by.at(60));
+    EXPECT_GT(peak(made(121, 200)), 0.05f);
+    // Paused: the rotor stands still and is silent.
+    EXPECT_EQ(peak(made(201, 260)), 0.0f);
+    EXPECT_GT(made(201, 260).size(), 0u);
+    EXPECT_GT(peak(made(261, 300)), 0.05f);
+}
+
+TEST(WindowLoopSound, NoSoundDeviceNoSoundAndNoError) {
+    LoopRun run = run_script(make_context(), {held({Key::Enter}), held({Key::M}), {}, close_box()});
+    EXPECT_TRUE(run.status);
+    EXPECT_TRUE(run.record.audio.empty());
+}
+
+TEST(WindowLoopSettings, KeysVolumeMuteAndFullscreenComeFromTheSettings) {
+    constexpr std::uint32_t kSampleRate = 48000;
+    PlayerSetup setup;
+    setup.settings.keys[static_cast<std::size_t>(Action::Forward)] = key_code("Z");
+    setup.settings.keys[static_cast<std::size_t>(Action::Mute)] = key_code("F9");
+    setup.settings.fullscreen = true;
+    setup.settings.muted = true;
+    std::vector<std::pair<bool, bool>> remembered;
+    setup.remember = [&](bool muted, bool fullscreen) -> Status {
+        remembered.emplace_back(muted, fullscreen);
+        return {};
+    };
+    std::vector<ScriptedInput> script(10);
+    script[3] = held({Key::M});    // the mute action's key, wherever it is bound
+    script[6] = held({Key::F11});
+    script.push_back(close_box());
+    test::SteppingClock clock(kFrameNs);
+    ScriptedWindow::Record record;
+    record.audio_rate = kSampleRate;
+    FlightContext context = make_context();
+    WindowFactory factory = [&](const std::string&, std::uint32_t, std::uint32_t)
+        -> TextResult<std::unique_ptr<FrameWindow>> {
+        return std::make_unique<ScriptedWindow>(ScriptedWindow::replay(script), record, nullptr, std::nullopt);
+    };
+    ASSERT_TRUE(run_window(context, factory, clock, setup));
+
+    EXPECT_EQ(record.bindings, (std::vector<std::pair<Key, std::uint16_t>>{{Key::W, 29}, {Key::M, 66}}));
+    EXPECT_EQ(record.fullscreen_switches, (std::vector<bool>{true, false}));
+    // Muted from the start: nothing until M (seen by frame 4) turns the sound on.
+    EXPECT_EQ(record.audio_by_update.at(3), 0u);
+    EXPECT_GT(record.audio_by_update.at(4), 0u);
+    // Each change is handed back to be remembered.
+    EXPECT_EQ(remembered, (std::vector<std::pair<bool, bool>>{{false, true}, {false, false}}));
+}
+
+TEST(WindowLoopSettings, VolumeScalesTheSound) {
+    auto sound_at = [](std::uint32_t volume) {
+        PlayerSetup setup;
+        setup.settings.volume = volume;
+        test::SteppingClock clock(kFrameNs);
+        ScriptedWindow::Record record;
+        record.audio_rate = 48000;
+        FlightContext context = make_context();
+        WindowFactory factory = [&](const std::string&, std::uint32_t, std::uint32_t)
+            -> TextResult<std::unique_ptr<FrameWindow>> {
+            return std::make_unique<ScriptedWindow>(ScriptedWindow::replay({{}, {}, close_box()}), record, nullptr,
+                                                    std::nullopt);
+        };
+        EXPECT_TRUE(run_window(context, factory, clock, setup));
+        return record.audio;
+    };
+    const std::vector<float> full = sound_at(100), quarter = sound_at(25), none = sound_at(0);
+    ASSERT_EQ(full.size(), quarter.size());
+    for (std::size_t i = 0; i < full.size(); ++i) ASSERT_FLOAT_EQ(quarter[i], 0.25f * full[i]) << i;
+    EXPECT_EQ(peak(none), 0.0f);
+    EXPECT_GT(peak(full), 0.05f);
+}
+
+TEST(WindowLoopSound, AConfirmedMarkerChimesAndTheEndHasAFanfare) {
+    struct Case {
+        const char* what;
+        bool marker, completed;
+        float heard_after;  // seconds the sound lasts at least
+    } cases[] = {
+        {"nothing happened", false, false, 0.0f},
+        {"a marker", true, false, 0.4f},
+        {"the end", true, true, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedWindow::Record record;
+        record.audio_rate = 48000;
+        ScriptedWindow window(ScriptedWindow::replay({}), record, nullptr, std::nullopt);
+        PlayerControls player(std::nullopt, record.audio_rate);
+        player.flight_progress(c.marker, c.completed);
+        // The rotor stands still: only the chime or fanfare can be heard.
+        for (int frame = 0; frame < 90; ++frame) {
+            player.play_sound(window, 0.0f, 0.0f);
+            ASSERT_TRUE(window.update({}, 0, 0, 0));
+        }
+        const std::size_t heard_until = static_cast<std::size_t>(c.heard_after * 48000.0f);
+        ASSERT_GT(record.audio.size(), heard_until + 4800);
+        if (c.heard_after == 0.0f) {
+            EXPECT_EQ(peak(record.audio), 0.0f);
+        } else {
+            EXPECT_GT(peak(std::span(record.audio).subspan(0, 4800)), 0.05f);
+            EXPECT_GT(peak(std::span(record.audio).subspan(heard_until - 4800, 4800)), 0.0f);
+        }
+    }
 }
 
 }  // namespace

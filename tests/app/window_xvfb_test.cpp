@@ -7,12 +7,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <thread>
 
 #include "app/picture_scaler.hpp"
 #include "app/sdl_window.hpp"
+#include "render/overlay.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "training/flight_record.hpp"
@@ -304,6 +306,94 @@ TEST(WindowProgram, TriesOnlyTheDisplaysTheEnvironmentNames) {
     EXPECT_FALSE(wait_for_window(*xdotool, env, program, dir).empty())
         << "no window appeared: " << file_text(dir.file("err"));
     program.kill();
+    EXPECT_EQ(file_text(dir.file("err")), "");
+}
+
+// The player's keys in a real window: P pauses with the pause panel, F1
+// shows the help, F12 saves the frame as a PNG in the data home.
+TEST(WindowProgram, PauseHelpAndScreenshotKeys) {
+    const auto xvfb = find_tool("Xvfb"), xdotool = find_tool("xdotool"), xwd = find_tool("xwd");
+    if (!xvfb || !xdotool || !xwd) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    ASSERT_TRUE(fs::exists(fs::path(VH_DATA_DIR) / "RESOURCE.RES")) << "the demo data set is missing";
+
+    test::TempDir dir;
+    VirtualDisplay display(*xvfb, dir);
+    ASSERT_FALSE(display.name().empty()) << "no virtual display could be started";
+    const std::vector<std::string> env{"DISPLAY=" + display.name()};
+    const fs::path data_home = dir.path() / "data-home";
+    test::BackgroundProcess program(test::program_path(), {}, VH_DATA_DIR, dir.file("out"), dir.file("err"),
+                                    {env[0], "ASAN_OPTIONS=detect_leaks=0", "XDG_DATA_HOME=" + data_home.string(),
+                                     "HOME=" + dir.path().string()},
+                                    {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
+    const std::string window = wait_for_window(*xdotool, env, program, dir);
+    ASSERT_FALSE(window.empty()) << "no window appeared: " << file_text(dir.file("err"));
+    test::run_process(*xdotool, {"windowfocus", "--sync", window}, dir.path().string(), env);
+    auto picture = [&]() {
+        const std::string shot = dir.file("shot.xwd");
+        EXPECT_EQ(test::run_process(*xwd, {"-silent", "-id", window, "-out", shot}, dir.path().string(), env).status, 0);
+        auto p = read_xwd(shot);
+        EXPECT_TRUE(p && p->width == 1280 && p->height == 720);
+        return p.value_or(Picture{1280, 720, std::vector<std::uint32_t>(1280 * 720)});
+    };
+    auto at = [](const Picture& p, std::uint64_t x, std::uint64_t y) {
+        return p.pixels.at(static_cast<std::size_t>(y * p.width + x));
+    };
+    // Holds `key` until the window shows what it does (a slow build may
+    // take a while per frame), then lets it go; the picture it showed.
+    auto press_until_done = [&](const std::string& key, const std::function<bool()>& done) {
+        test::run_process(*xdotool, {"keydown", key}, dir.path().string(), env);
+        bool seen = false;
+        for (int i = 0; i < 100 && !seen; ++i) {
+            std::this_thread::sleep_for(100ms);
+            seen = done();
+        }
+        test::run_process(*xdotool, {"keyup", key}, dir.path().string(), env);
+        std::this_thread::sleep_for(200ms);
+        return seen;
+    };
+    auto press_until = [&](const std::string& key, const std::function<bool(const Picture&)>& shows) {
+        return press_until_done(key, [&] { return shows(picture()); });
+    };
+    // A panel's title bar and body at its corners.
+    auto shows_panel = [&](const Picture& p, const OverlayLayout& o) {
+        return at(p, o.left, o.top) == 0x8CAE73u && at(p, o.left + 2, o.top + 6) == 0x152529u &&
+               at(p, o.left + o.width - 1, o.top + o.height - 1) == 0x152529u;
+    };
+
+    // Enter: the briefing panel (title bar at rows 240 to 243 from column 200) goes.
+    ASSERT_TRUE(press_until("Return", [&](const Picture& p) {
+        return at(p, 200, 240) != 0x8CAE73u || at(p, 1079, 243) != 0x8CAE73u;
+    })) << "Enter did not start the flight";
+    const OverlayLayout pause = OverlayLayout::of(1280, 720, 2, kPauseLines.size(), 18, OverlayPlace::Centre);
+    ASSERT_TRUE(press_until("p", [&](const Picture& p) { return shows_panel(p, pause); })) << "no pause panel";
+    std::size_t columns = 0;
+    for (std::string_view line : kHelpLines) columns = std::max(columns, line.size());
+    const OverlayLayout help = OverlayLayout::of(1280, 720, 2, kHelpLines.size(), columns, OverlayPlace::Centre);
+    ASSERT_TRUE(press_until("F1", [&](const Picture& p) { return shows_panel(p, help); })) << "no help panel";
+
+    const fs::path folder = data_home / "varnholt3-mvp" / "screenshots";
+    std::vector<fs::path> saved;
+    ASSERT_TRUE(press_until_done("F12", [&] {
+        saved.clear();
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) saved.push_back(entry.path());
+        // Written in one piece once the PNG's end chunk is there.
+        return saved.size() == 1 && file_text(saved[0].string()).ends_with(std::string("IEND\xAE\x42\x60\x82", 8));
+    })) << "no screenshot was saved";
+    const std::string png = file_text(saved[0].string());
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // Width and height, big-endian, in the header chunk: the framebuffer's own size.
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x05\x00\0\0\x02\xD0", 8));
+    for (const auto& entry : fs::directory_iterator(VH_DATA_DIR))
+        EXPECT_NE(entry.path().extension(), ".png") << "the data folder is never written";
+
+
+    test::run_process(*xdotool, {"keydown", "Escape"}, dir.path().string(), env);
+    const auto status = program.wait_for(20000);
+    test::run_process(*xdotool, {"keyup", "Escape"}, dir.path().string(), env);
+    ASSERT_TRUE(status) << "Escape did not end the program";
+    EXPECT_EQ(*status, 0);
     EXPECT_EQ(file_text(dir.file("err")), "");
 }
 

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "app/frame_stats.hpp"
+#include "app/settings.hpp"
+#include "app/sound.hpp"
+#include "app/window.hpp"
+#include "core/framebuffer.hpp"
+#include "render/text_line.hpp"
+
+namespace vh {
+
+// The player's conveniences around the flight: pause, the help panel, the
+// frame statistics, fullscreen, screenshots and sound. Each is switched by a key of its own, so a flight
+// that never touches those keys looks and behaves as without them.
+class PlayerControls {
+public:
+    // Screenshots go to `screenshot_folder` (none: they cannot be taken);
+    // sound is made at `audio_rate` samples per second (0: no sound).
+    PlayerControls(std::optional<std::filesystem::path> screenshot_folder, std::uint32_t audio_rate);
+
+    // Takes the player's settings: rebound keys, volume, mute, fullscreen.
+    void apply(const PlayerSetup& setup, FrameWindow& window);
+
+    // Reads this frame's keys and focus, and switches the fullscreen.
+    // `flight_screen`: the flight is shown (neither the briefing nor the
+    // completion screen).
+    void read_input(FrameWindow& window, bool flight_screen, std::int64_t now_ns);
+
+    // The flight, the training, the flight clock and the rotor stand still.
+    bool paused() const { return paused_; }
+    // A restart leaves the pause.
+    void resume() { paused_ = false; }
+    bool help_shown() const { return help_; }
+    bool stats_shown() const { return stats_; }
+    bool fullscreen() const { return fullscreen_; }
+    bool muted() const { return muted_; }
+
+    // What the last flight step did: a marker was confirmed, the training
+    // was completed. Each has its sound.
+    void flight_progress(bool marker_confirmed, bool completed);
+    // Keeps the window's sound queue filled a little ahead: the rotor turning
+    // at `rotor_rate` (radians per second; none while paused) and the
+    // helicopter at `speed_fraction` of its top speed.
+    void play_sound(FrameWindow& window, float rotor_rate, float speed_fraction);
+
+    // Alt held: Enter switches the fullscreen instead of acting as Enter.
+    static bool alt_down(const FrameWindow& window);
+
+    FrameStats& stats() { return frame_stats_; }
+
+    // The pause panel, the statistics, the help and a note of the last two
+    // seconds, over the finished frame.
+    void draw_overlays(Framebuffer& framebuffer, std::uint32_t text_scale, std::int64_t now_ns) const;
+
+    // F12 pressed: saves the frame as drawn, and notes where or why not.
+    void take_screenshot(const FrameWindow& window, const Framebuffer& framebuffer, std::int64_t now_ns);
+
+private:
+    void show_note(std::string_view first, std::string_view second, std::int64_t now_ns);
+    // Hands mute and fullscreen to the settings file; a failure is noted.
+    void remember(std::int64_t now_ns);
+
+    std::optional<std::filesystem::path> screenshot_folder_;
+    bool fullscreen_ = false;
+    bool muted_ = false;
+    std::optional<SoundSynth> synth_;
+    std::function<Status(bool, bool)> remember_;
+    std::array<TextLine, 2> note_{};
+    std::optional<std::int64_t> note_until_ns_;
+    bool paused_ = false;
+    bool help_ = false;
+    bool stats_ = false;
+    FrameStats frame_stats_;
+};
+
+}  // namespace vh
