@@ -95,15 +95,30 @@ public:
             const std::string number = file_text(dir.file("xvfb.out"));
             if (number.ends_with('\n')) {
                 name_ = ":" + number.substr(0, number.size() - 1);
-                return;
+                if (answers(dir)) return;
+                break;
             }
             std::this_thread::sleep_for(10ms);
         }
+        name_.clear();
         server_.reset();
     }
     const std::string& name() const { return name_; }
 
 private:
+    // On a loaded machine a client may be turned away just after the server
+    // said it was ready: wait until one is served before a test relies on it.
+    bool answers(const test::TempDir& dir) {
+        const auto xdotool = find_tool("xdotool");
+        if (!xdotool) return true;
+        for (int i = 0; i < 100 && !server_->wait_for(0); ++i) {
+            if (test::run_process(*xdotool, {"getdisplaygeometry"}, dir.path().string(), {"DISPLAY=" + name_}).status == 0)
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
     std::string name_;
     std::optional<test::BackgroundProcess> server_;
 };
@@ -144,7 +159,7 @@ TEST(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
                                     VH_DATA_DIR, dir.file("out"), dir.file("err"), program_env, {"SDL_VIDEODRIVER"});
 
     const std::string window = wait_for_window(*xdotool, env, program, dir);
-    ASSERT_FALSE(window.empty()) << "no window appeared: " << file_text(dir.file("err"));
+    ASSERT_FALSE(window.empty()) << "no window appeared: " << file_text(dir.file("err")) << "; the X server said: " << file_text(dir.file("xvfb.err"));
     std::this_thread::sleep_for(2500ms);  // past the demo's two-second briefing
 
     const std::string shot = dir.file("shot.xwd");
@@ -304,7 +319,7 @@ TEST(WindowProgram, TriesOnlyTheDisplaysTheEnvironmentNames) {
                                     {env[0], "ASAN_OPTIONS=detect_leaks=0"},
                                     {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
     EXPECT_FALSE(wait_for_window(*xdotool, env, program, dir).empty())
-        << "no window appeared: " << file_text(dir.file("err"));
+        << "no window appeared: " << file_text(dir.file("err")) << "; the X server said: " << file_text(dir.file("xvfb.err"));
     program.kill();
     EXPECT_EQ(file_text(dir.file("err")), "");
 }
@@ -326,7 +341,7 @@ TEST(WindowProgram, PauseHelpAndScreenshotKeys) {
                                      "HOME=" + dir.path().string()},
                                     {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
     const std::string window = wait_for_window(*xdotool, env, program, dir);
-    ASSERT_FALSE(window.empty()) << "no window appeared: " << file_text(dir.file("err"));
+    ASSERT_FALSE(window.empty()) << "no window appeared: " << file_text(dir.file("err")) << "; the X server said: " << file_text(dir.file("xvfb.err"));
     test::run_process(*xdotool, {"windowfocus", "--sync", window}, dir.path().string(), env);
     auto picture = [&]() {
         const std::string shot = dir.file("shot.xwd");
