@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "app/launch.hpp"
+#include "core/safe_text.hpp"
 #include "missions/check_missions.hpp"
 #include "missions/trace_mission.hpp"
 
@@ -32,6 +33,9 @@ TextResult<RunMode> parse_command_line(std::span<const std::string> args) {
         } else if (arg == "--training") {
             if (i + 1 == args.size()) return std::unexpected("Informe o arquivo apos --training");
             options.training_path = args[++i];
+        } else if (arg == "--record") {
+            if (i + 1 == args.size()) return std::unexpected("Informe o arquivo apos --record");
+            options.record_path = args[++i];
         } else if (arg == "--help") {
             return mode::Help{};
         } else if (arg == "--check-missions" && i + 1 == args.size()) {
@@ -64,7 +68,8 @@ int run(const RunMode& mode, std::ostream& out, std::ostream& err) {
     out.flush();
     // A report that could not be written is a failure, not a success.
     if (status && out) return 0;
-    err << (status ? kOutputFailed : status.error()) << '\n';
+    // Error texts may quote arguments, paths, names and lines from the data.
+    err << (status ? std::string(kOutputFailed) : escape_text(status.error())) << '\n';
     err.flush();
     return 1;
 }

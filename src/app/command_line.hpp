@@ -23,6 +23,8 @@ struct LaunchOptions {
     bool smoke = false;
     bool chase_view = true;
     std::optional<std::string> training_path;
+    // Where --record writes the flight record; none when not recording.
+    std::optional<std::string> record_path;
 
     bool operator==(const LaunchOptions&) const = default;
 };

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/command_line.hpp"
+#include "app/flight_recorder.hpp"
 #include "core/framebuffer.hpp"
 #include "flight/flight.hpp"
 #include "formats/aircraft_model.hpp"
@@ -26,6 +27,8 @@ struct FlightContext {
     CameraOrbit orbit;
     bool chase_view = true;
     bool demo = false;
+    // Records every simulated step when --record is given.
+    FlightRecorder* recorder = nullptr;
 };
 
 // Draws the flight's view and HUD into the context's framebuffer: the chase

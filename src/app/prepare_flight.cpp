@@ -23,6 +23,7 @@ TextResult<FlightContext> prepare_flight(const LaunchOptions& options, const std
         .orbit = CameraOrbit{},
         .chase_view = options.chase_view,
         .demo = options.demo,
+        .recorder = nullptr,
     };
 }
 

@@ -52,6 +52,10 @@ Status fly_route(FlightContext& context, std::ostream& out) {
             autopilot(context.flight, context.training.landing_leg(), static_cast<float>(i) / kFramesPerSecond);
         step_flight(context.flight, context.terrain, input, kFrameStep);
         VH_TRY(context.training.tick(context.flight));
+        if (context.recorder) {
+            context.recorder->record(static_cast<float>(i + 1) / kFramesPerSecond, context.flight,
+                                     context.training.current());
+        }
         if (context.training.current() > reported) {
             reported = context.training.current();
             out << "Ponto " << reported << '/' << total << " confirmado\n";

@@ -65,6 +65,7 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
         briefing = true;
         flight_clock = now;
         player.resume();
+        if (context.recorder) context.recorder->restart();
     };
 
     while (window->is_open() && !window->is_key_down(Key::Escape)) {
@@ -111,6 +112,10 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
                 step_flight(context.flight, context.terrain, input, dt);
                 VH_TRY(context.training.tick(context.flight));
                 player.flight_progress(context.training.current() > confirmed, context.flight.completed);
+                if (context.recorder) {
+                    context.recorder->record(seconds_between(flight_clock, now), context.flight,
+                                             context.training.current());
+                }
             }
             rotor_phase = wrap_angle(rotor_phase + kRotorRate * dt);
         }

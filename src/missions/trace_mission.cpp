@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/safe_text.hpp"
 #include "core/utf8.hpp"
 #include "formats/archive.hpp"
 #include "missions/mission_script.hpp"
@@ -131,7 +132,9 @@ Status trace_mission(const std::string& archive_path, const std::string& mission
     }
 
     // The whole trace is gathered first, so a failing tick prints nothing.
-    std::string trace = mission_name + ": synthetic predicate inputs, provisional OR-of-conjunctions evaluation\n";
+    // The name as typed, shown safely: the trace is read on a terminal.
+    std::string trace =
+        escape_text(mission_name) + ": synthetic predicate inputs, provisional OR-of-conjunctions evaluation\n";
     TraceHandler handler(inputs, trace);
     TriggerEngine engine(script);
     const std::uint64_t first = VH_TRY(engine.tick(handler));

@@ -60,15 +60,30 @@ TextLine hud_gauges_line(const FlightState& flight) {
     return line;
 }
 
-void draw_hud(Framebuffer& framebuffer, std::uint32_t text_scale, const FlightState& flight,
-              const TrainingProgress& progress) {
+namespace {
+
+void draw_hud_lines(Framebuffer& framebuffer, std::uint32_t text_scale, const FlightState& flight,
+                    const TrainingProgress* progress) {
     const std::uint64_t s = text_scale;
     const std::uint32_t x = text_position(8 * s);
-    draw_text(framebuffer, x, text_position(8 * s), text_scale, hud_status_line(flight, progress).view());
-    draw_text(framebuffer, x, text_position(20 * s), text_scale, hud_objective_line(progress).view());
+    if (progress) {
+        draw_text(framebuffer, x, text_position(8 * s), text_scale, hud_status_line(flight, *progress).view());
+        draw_text(framebuffer, x, text_position(20 * s), text_scale, hud_objective_line(*progress).view());
+    }
     draw_text(framebuffer, x, text_position(32 * s), text_scale, hud_gauges_line(flight).view());
     draw_text(framebuffer, x, text_position(44 * s), text_scale, kHudControlsLine);
     draw_text(framebuffer, x, text_position(56 * s), text_scale, kHudCameraLine);
+}
+
+}  // namespace
+
+void draw_hud(Framebuffer& framebuffer, std::uint32_t text_scale, const FlightState& flight,
+              const TrainingProgress& progress) {
+    draw_hud_lines(framebuffer, text_scale, flight, &progress);
+}
+
+void draw_hud_without_objective(Framebuffer& framebuffer, std::uint32_t text_scale, const FlightState& flight) {
+    draw_hud_lines(framebuffer, text_scale, flight, nullptr);
 }
 
 }  // namespace vh

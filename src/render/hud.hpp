@@ -36,6 +36,10 @@ inline constexpr std::string_view kHudCameraLine = "IJKL OU BOTAO DIREITO: GIRAR
 void draw_hud(Framebuffer& framebuffer, std::uint32_t text_scale, const FlightState& flight,
               const TrainingProgress& progress);
 
+// The HUD of a flight without an objective: the gauges and the two fixed
+// lines in their places; the status and objective lines stay empty.
+void draw_hud_without_objective(Framebuffer& framebuffer, std::uint32_t text_scale, const FlightState& flight);
+
 // A value rounded to the nearest whole number (halves away from zero) and
 // written with at least `digits` digits, zero-filled: 7.4 -> "007".
 TextLine padded_number(float value, std::uint32_t digits);

@@ -12,7 +12,7 @@
 namespace vh {
 
 void render_view(Framebuffer& framebuffer, const Terrain& terrain, const FlightState& flight,
-                 const std::optional<ChaseRequest>& chase) {
+                 const std::optional<ChaseRequest>& chase, ObjectiveMarker marker) {
     // Every write below relies on this.
     VH_VERIFY(framebuffer.pixels.size() == std::size_t{framebuffer.width} * framebuffer.height);
 
@@ -29,7 +29,7 @@ void render_view(Framebuffer& framebuffer, const Terrain& terrain, const FlightS
         draw_aircraft(chase->model, framebuffer, camera.horizon, camera.focal, chase->orbit.yaw,
                       camera.eye_height - flight.y, kChaseDistance, chase->rotor_phase);
     }
-    draw_marker(framebuffer, terrain, flight, camera);
+    if (marker == ObjectiveMarker::Shown) draw_marker(framebuffer, terrain, flight, camera);
 }
 
 }  // namespace vh

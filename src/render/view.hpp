@@ -16,9 +16,13 @@ struct ChaseRequest {
     float rotor_phase = 0;
 };
 
+// Whether the view shows the objective marker: a flight always has one; a
+// picture of a terrain that its route does not fit has none.
+enum class ObjectiveMarker { Shown, Hidden };
+
 // Draws the 3D view: sky, fogged terrain, the helicopter in the chase view,
 // and the objective marker. Overwrites every pixel.
 void render_view(Framebuffer& framebuffer, const Terrain& terrain, const FlightState& flight,
-                 const std::optional<ChaseRequest>& chase);
+                 const std::optional<ChaseRequest>& chase, ObjectiveMarker marker = ObjectiveMarker::Shown);
 
 }  // namespace vh

@@ -7,7 +7,6 @@ namespace vh {
 
 namespace {
 
-constexpr float kConfirmationRadius = 12.0f;  // horizontal, no wrap around the terrain
 
 const std::string kMissingPosition = "missing training objective position";
 

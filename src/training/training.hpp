@@ -12,6 +12,10 @@ namespace vh {
 
 // A running navigation training. Refers to the route's rules, so the route
 // must outlive it; a restart creates a new state.
+// How near a waypoint the flight must come to confirm it: horizontal, with
+// no wrap around the terrain.
+inline constexpr float kConfirmationRadius = 12.0f;
+
 class TrainingState {
 public:
     // Fixes the waypoints at the flight's position and puts the marker on

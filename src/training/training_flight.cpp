@@ -27,7 +27,8 @@ auto route_file_error(const std::string& label) {
 }  // namespace
 
 TextResult<TrainingFlight> load_training_flight(const std::string& archive_path,
-                                                const std::optional<std::string>& route_path) {
+                                                const std::optional<std::string>& route_path,
+                                                UnfittingRoute unfitting) {
     Terrain terrain = VH_TRY(Terrain::load(archive_path));
 
     std::string label = kBuiltInRouteLabel;
@@ -42,8 +43,9 @@ TextResult<TrainingFlight> load_training_flight(const std::string& archive_path,
     AircraftModel aircraft = VH_TRY(load_aircraft(archive_path));
 
     FlightState flight = place_at_start(terrain);
-    if (auto n = first_point_off_terrain(*route, flight.x, flight.z, terrain))
-        return std::unexpected("Ponto " + std::to_string(*n) + " fora dos limites do terreno");
+    const auto off_terrain = first_point_off_terrain(*route, flight.x, flight.z, terrain);
+    if (off_terrain && unfitting == UnfittingRoute::Refused)
+        return std::unexpected("Ponto " + std::to_string(*off_terrain) + " fora dos limites do terreno");
 
     TrainingState training(*route, flight);
     return TrainingFlight{
@@ -52,6 +54,7 @@ TextResult<TrainingFlight> load_training_flight(const std::string& archive_path,
         .aircraft = std::move(aircraft),
         .flight = flight,
         .training = std::move(training),
+        .point_off_terrain = off_terrain,
     };
 }
 

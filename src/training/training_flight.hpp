@@ -21,13 +21,22 @@ struct TrainingFlight {
     AircraftModel aircraft;
     FlightState flight;
     TrainingState training;
+    // Where an unfitting route was allowed: the first of its points (from 1)
+    // that lies off the terrain. The training then has no objective to show.
+    std::optional<std::size_t> point_off_terrain;
 };
+
+// What to do with a route that does not fit the terrain: the flight refuses
+// it; a picture of an arbitrary terrain may be drawn without an objective.
+enum class UnfittingRoute { Refused, Allowed };
 
 // Loads terrain, route and helicopter from `archive_path` in that order,
 // places the helicopter at the start, checks the route against the terrain
 // and creates the training. The route is read from `route_path`, or is the
-// built-in one when none is given. The first failure is the result.
+// built-in one when none is given. The first failure is the result; a
+// route with a point off the terrain is one unless `unfitting` allows it.
 TextResult<TrainingFlight> load_training_flight(const std::string& archive_path,
-                                                const std::optional<std::string>& route_path);
+                                                const std::optional<std::string>& route_path,
+                                                UnfittingRoute unfitting = UnfittingRoute::Refused);
 
 }  // namespace vh

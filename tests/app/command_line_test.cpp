@@ -11,7 +11,7 @@ namespace {
 
 LaunchOptions options(std::uint32_t w = 1280, std::uint32_t h = 720, bool demo = false, bool smoke = false,
                       bool chase = true, std::optional<std::string> training = std::nullopt) {
-    return {w, h, demo, smoke, chase, std::move(training)};
+    return {w, h, demo, smoke, chase, std::move(training), std::nullopt};
 }
 
 TEST(CommandLine, WalksArgumentsIntoModes) {

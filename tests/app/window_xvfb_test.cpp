@@ -17,6 +17,7 @@
 #include "render/overlay.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "training/flight_record.hpp"
 
 // The window tests open SDL in this process. The session bus library SDL
 // loads keeps a buffer until the process ends; that is not ours to report.
@@ -153,8 +154,9 @@ TEST(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
     // window falls back to X, quietly.
     program_env.push_back("WAYLAND_DISPLAY=wayland-absent");
     program_env.push_back("XDG_RUNTIME_DIR=" + dir.path().string());
-    test::BackgroundProcess program(test::program_path(), {"--demo"}, VH_DATA_DIR, dir.file("out"),
-                                    dir.file("err"), program_env, {"SDL_VIDEODRIVER"});
+    // The flight is recorded too.
+    test::BackgroundProcess program(test::program_path(), {"--demo", "--record", dir.file("flight.csv")},
+                                    VH_DATA_DIR, dir.file("out"), dir.file("err"), program_env, {"SDL_VIDEODRIVER"});
 
     const std::string window = wait_for_window(*xdotool, env, program, dir);
     ASSERT_FALSE(window.empty()) << "no window appeared: " << file_text(dir.file("err")) << "; the X server said: " << file_text(dir.file("xvfb.err"));
@@ -179,6 +181,12 @@ TEST(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
     ASSERT_TRUE(status) << "Escape did not end the program";
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(file_text(dir.file("err")), "");
+    // Half a second of the demo's flight at least, one row per frame.
+    const auto rows = parse_flight_record(file_text(dir.file("flight.csv")));
+    ASSERT_TRUE(rows) << rows.error();
+    ASSERT_GE(rows->size(), 10u);
+    EXPECT_GT(rows->back().time, 0.25f);
+    EXPECT_GT(rows->back().altitude, rows->front().altitude) << "the demo climbs first";
 }
 
 // The program's window on a virtual display, driven in this process: what

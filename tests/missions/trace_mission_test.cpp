@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/safe_text.hpp"
 #include "mission_fixture.hpp"
 
 namespace vh::test {
@@ -73,7 +74,9 @@ TEST_F(TraceMission, MatchesConditionTextsAsTyped) {
     };
     for (const auto& c : cases) {
         if (c.action.empty()) {
-            expect_failure({"--trace-mission", "WP.mis", c.typed}, "Condition not found in WP.mis: " + c.typed);
+            // The text as typed, its bytes that are not UTF-8 shown as \xHH.
+            expect_failure({"--trace-mission", "WP.mis", c.typed},
+                           "Condition not found in WP.mis: " + escape_text(c.typed));
         } else {
             expect_output({"--trace-mission", "WP.mis", c.typed},
                           "WP.mis" + kHeader + c.action + "Tick 1: 1 actions\nTick 2 (same inputs): 0 actions\n");

@@ -60,30 +60,56 @@ int status_of(int wait_status) {
 
 }  // namespace
 
-ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& cwd, const std::vector<std::string>& env,
-                          const std::vector<std::string>& unset) {
+namespace {
+
+ProcessResult run_child(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                        const std::vector<std::string>& env, const std::vector<std::string>& unset,
+                        StandardOutput output) {
     int out_pipe[2], err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+    // Nobody will read the child's output: its first write meets a closed pipe.
+    if (output == StandardOutput::ClosedPipe) {
+        ::close(out_pipe[0]);
+        out_pipe[0] = -1;
+    }
 
     ChildCommand command(program, args, env, unset);
 
     // The child's streams go to the pipes and it starts in `cwd`.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    if (output == StandardOutput::Full) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    }
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+    if (out_pipe[0] >= 0) posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
     posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    // Whatever this process does with SIGPIPE, the child meets a closed pipe
+    // as a program started from a shell does.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t default_signals;
+    sigemptyset(&default_signals);
+    sigaddset(&default_signals, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &default_signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, command.argv.data(), command.envp.data());
+    const int rc =
+        ::posix_spawn(&pid, program.c_str(), &actions, &attributes, command.argv.data(), command.envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
-    if (rc != 0) {
+    if (output != StandardOutput::Captured && out_pipe[0] >= 0) {
         ::close(out_pipe[0]);
+        out_pipe[0] = -1;
+    }
+    if (rc != 0) {
+        if (out_pipe[0] >= 0) ::close(out_pipe[0]);
         ::close(err_pipe[0]);
         throw std::runtime_error(std::string("cannot start ") + program + ": " + std::strerror(rc));
     }
@@ -91,7 +117,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     ProcessResult result;
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
-    int open_streams = 2;
+    int open_streams = out_pipe[0] >= 0 ? 2 : 1;
     char buffer[65536];
     while (open_streams > 0) {
         if (::poll(fds, 2, -1) < 0) continue;
@@ -112,6 +138,19 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     }
     result.status = status_of(status);
     return result;
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& cwd, const std::vector<std::string>& env,
+                          const std::vector<std::string>& unset) {
+    return run_child(program, args, cwd, env, unset, StandardOutput::Captured);
+}
+
+ProcessResult run_process_with_output(const std::string& program, const std::vector<std::string>& args,
+                                      const std::string& cwd, StandardOutput output) {
+    return run_child(program, args, cwd, {}, {}, output);
 }
 
 BackgroundProcess::BackgroundProcess(const std::string& program, const std::vector<std::string>& args,

@@ -21,6 +21,16 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
                           const std::string& cwd, const std::vector<std::string>& env = {},
                           const std::vector<std::string>& unset = {});
 
+// Where a child's standard output goes: a pipe the test reads, the device
+// that fails every write with "no space left", or a pipe whose reader has
+// gone. The child always starts with SIGPIPE at its default action.
+enum class StandardOutput { Captured, Full, ClosedPipe };
+
+// run_process with standard output sent to `output` (`out` stays empty
+// unless it is captured).
+ProcessResult run_process_with_output(const std::string& program, const std::vector<std::string>& args,
+                                      const std::string& cwd, StandardOutput output);
+
 // Runs `program` as run_process does, its address space limited to
 // `kib` KiB (the shell's `ulimit -v`), to see how it runs out of memory.
 ProcessResult run_with_memory_limit(std::size_t kib, const std::string& program, const std::vector<std::string>& args,

@@ -27,6 +27,8 @@ TEST(ResCommandLine, HelpForTheToolAndEachCommand) {
         EXPECT_TRUE(run.out.starts_with("varnholt3-res " + command + " [ARCHIVE]")) << run.out;
         EXPECT_NE(run.out.find("\nARCHIVE "), std::string::npos) << command;
         EXPECT_EQ(run.err, "") << command;
+        // Every command that writes files says how to replace one.
+        EXPECT_EQ(run.out.find("\n--force ") != std::string::npos, command != "list") << command;
     }
     const auto frame = run_res({"frame", "--help"}, dir.path());
     for (const char* option : {"--cockpit", "--size", "--at", "--heading", "--altitude", "--yaw", "--pitch",
@@ -41,7 +43,7 @@ TEST(ResCommandLine, ErrorsGoToStandardErrorAsOneLine) {
         std::vector<std::string> args;
         std::string error;
     } cases[] = {
-        {{}, "Expected a command: list, extract, png, obj or frame (see --help)"},
+        {{}, "Expected a command: list, extract, png, obj, frame, debrief or map (see --help)"},
         {{"lst"}, "Unknown command: lst"},
         {{"--list"}, "Unknown command: --list"},
         {{"list", "--bogus"}, "Unknown option: --bogus"},

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/safe_text.hpp"
 #include "formats/archive.hpp"
 #include "formats/archive_writer.hpp"
 #include "formats/lzp1.hpp"
 #include "formats/lzp1_writer.hpp"
 #include "formats/pcx.hpp"
 #include "formats/pcx_writer.hpp"
-#include "res/safe_text.hpp"
+#include "res/safe_file_name.hpp"
 #include "res_support.hpp"
 #include "support/temp_dir.hpp"
 
@@ -75,7 +76,7 @@ TEST(ResExtract, BytesComeOutExactlyAndNamesStayInTheFolder) {
         const auto run = run_res({"extract", "../game.res", names[i]}, work);
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string file = res::safe_file_name(names[i]);
-        EXPECT_EQ(run.out, res::escape_text(file) + "\n");
+        EXPECT_EQ(run.out, escape_text(file) + "\n");
         EXPECT_EQ(read_text(work + "/" + file), contents[i]) << file;
         expected.insert(file);
     }
@@ -98,7 +99,7 @@ TEST(ResExtract, DemoEntriesComeOutByteForByte) {
     TempDir dir;
     auto archive = ResourceArchive::open(VH_DEMO_ARCHIVE);
     for (const char* name : {"C1M3_D.PCX", "VRBH_BOD.3DO", "m01.mis"}) {
-        const auto run = run_res({"extract", VH_DEMO_ARCHIVE, name, "-o", "out.bin"}, dir.path());
+        const auto run = run_res({"extract", VH_DEMO_ARCHIVE, name, "-o", "out.bin", "--force"}, dir.path());
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(read_file(dir.file("out.bin")) == archive->read_entry(name).value()) << name;
     }
@@ -140,7 +141,7 @@ TEST(ResPng, DemoImagesMatchTheDecoders) {
     auto archive = ResourceArchive::open(VH_DEMO_ARCHIVE);
     // A terrain layer, a PCX texture and an LZP1 texture.
     for (const char* name : {"C1M3_C.PCX", "HBODY1.PCX", "HGLASS.PCX"}) {
-        const auto run = run_res({"png", VH_DEMO_ARCHIVE, name, "-o", "out.png"}, dir.path());
+        const auto run = run_res({"png", VH_DEMO_ARCHIVE, name, "-o", "out.png", "--force"}, dir.path());
         ASSERT_EQ(run.status, 0) << run.err;
         expect_same_picture(dir.file("out.png"), decode_texture(archive->read_entry(name).value()).value(), name);
     }

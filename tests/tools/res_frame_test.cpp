@@ -59,7 +59,7 @@ Framebuffer draw_in_process(const std::string& archive, const Pose& pose, const 
 void expect_same_frame(const std::string& archive, const Pose& pose, const TempDir& dir) {
     std::vector<std::string> args{"frame", archive};
     args.insert(args.end(), pose.args.begin(), pose.args.end());
-    args.insert(args.end(), {"-o", "frame-out.png"});
+    args.insert(args.end(), {"-o", "frame-out.png", "--force"});
     const auto run = run_res(args, dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "frame-out.png\n");

@@ -4,33 +4,36 @@
 //   varnholt3-demo-data <output path>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "core/out_of_memory.hpp"
+#include "core/safe_text.hpp"
+#include "core/safe_write.hpp"
 #include "demo_data/demo_archive.hpp"
-#include "formats/archive_writer.hpp"
 
 namespace {
 
-int write_demo_archive(int argc, char** argv) {
+// The file is created first, so that a path that cannot be written fails
+// at once rather than after the whole archive has been built.
+vh::Status write_demo_archive(const std::string& path) {
+    // The build rewrites its archive whenever the builder changes, so an
+    // existing file is replaced; it is written under a temporary name and
+    // renamed over the old one, so an interrupted run never leaves a
+    // half-written archive that looks up to date, and a symbolic link at the
+    // path is replaced, never followed.
+    const vh::WritePolicy policy{.replace = true, .inputs = {}, .replace_hint = {}};
+    vh::SafeFile file = VH_TRY(vh::SafeFile::create(path, policy));
+    VH_TRY(file.write(vh::demo::build_demo_archive()));
+    return file.commit();
+}
+
+int run(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: varnholt3-demo-data <output path>\n", stderr);
         return 1;
     }
-    const std::string path = argv[1];
-    // Written beside the target and renamed over it, so an interrupted run
-    // never leaves a half-written archive that looks up to date.
-    const std::string partial = path + ".partial";
-    if (auto written = vh::write_bytes_file(partial, vh::demo::build_demo_archive()); !written) {
-        std::fprintf(stderr, "%s\n", written.error().c_str());
-        return 1;
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, path, error);
-    if (error) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.message().c_str());
+    if (const vh::Status written = write_demo_archive(argv[1]); !written) {
+        std::fprintf(stderr, "%s\n", vh::escape_text(written.error()).c_str());
         return 1;
     }
     return 0;
@@ -39,5 +42,5 @@ int write_demo_archive(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return vh::run_guarding_memory("out of memory", [&] { return write_demo_archive(argc, argv); });
+    return vh::run_guarding_memory("out of memory", [&] { return run(argc, argv); });
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/magic.hpp"
+#include "core/safe_text.hpp"
 #include "core/utf8.hpp"
 #include "formats/lzp1.hpp"
 #include "formats/lzp1_format.hpp"
@@ -14,7 +15,6 @@
 #include "formats/model_3do_format.hpp"
 #include "formats/pcx_format.hpp"
 #include "formats/pcx.hpp"
-#include "res/safe_text.hpp"
 #include "training/trigger.hpp"
 
 namespace vh::res {

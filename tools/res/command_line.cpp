@@ -11,14 +11,43 @@ namespace vh::res {
 
 const char* const kUsageText =
     "varnholt3-res list [ARCHIVE]\n"
-    "varnholt3-res extract [ARCHIVE] NAME [-o FILE]\n"
-    "varnholt3-res png [ARCHIVE] NAME [-o FILE.png]\n"
-    "varnholt3-res obj [ARCHIVE] [-o DIR]\n"
+    "varnholt3-res extract [ARCHIVE] NAME [-o FILE] [--force]\n"
+    "varnholt3-res png [ARCHIVE] NAME [-o FILE.png] [--force]\n"
+    "varnholt3-res obj [ARCHIVE] [-o DIR] [--force]\n"
     "varnholt3-res frame [ARCHIVE] [--cockpit] [--size WxH] [--at X,Z] [--heading H] [--altitude A] [--yaw Y]"
-    " [--pitch P] [--rotor R] [--route FILE] [--panel briefing|completion] [-o FILE.png]\n"
+    " [--pitch P] [--rotor R] [--route FILE] [--panel briefing|completion] [-o FILE.png] [--force]\n"
+    "varnholt3-res debrief FILE.csv\n"
+    "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--scale S] [-o FILE.png] [--force]\n"
     "varnholt3-res COMMAND --help\n";
 
 namespace {
+
+const char* const kDebriefHelp =
+    "varnholt3-res debrief FILE.csv\n"
+    "\n"
+    "Sums up a flight record written by varnholt3-mvp --record, one line each:\n"
+    "\"objective N: T s\" for every objective confirmed (seconds since the one\n"
+    "before), \"total: T s, D units flown\" (the time to completion or to the last\n"
+    "row, and the length of the path along the ground) and \"completed\" or \"not\n"
+    "completed\". A record with restarts is summed up from its last restart.\n"
+    "\n"
+    "FILE.csv       the flight record\n";
+
+const char* const kMapHelp =
+    "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--scale S] [-o FILE.png] [--force]\n"
+    "\n"
+    "Draws the terrain from above as an RGB PNG: the colour layer as it is (column\n"
+    "x, row z), the start position, every waypoint of the route as a circle of\n"
+    "the confirmation radius in the marker's colour with its number, the legs\n"
+    "between them, and a recorded track as a line coloured by altitude (magenta\n"
+    "near the ground to cyan at the highest), wrapping with the terrain.\n"
+    "\n";
+
+const char* const kMapOptions =
+    "--route FILE   the training route to draw (default: the built-in route)\n"
+    "--track FILE   a flight record written by varnholt3-mvp --record\n"
+    "--scale S      pixels per terrain pixel, 0.05 to 8 (default 1)\n"
+    "-o FILE.png    where to write the picture (default: map.png; - for standard output)\n";
 
 
 const char* const kListHelp =
@@ -34,43 +63,47 @@ const char* const kListHelp =
     "\n";
 
 const char* const kExtractHelp =
-    "varnholt3-res extract [ARCHIVE] NAME [-o FILE]\n"
+    "varnholt3-res extract [ARCHIVE] NAME [-o FILE] [--force]\n"
     "\n"
     "Writes the bytes of the entry NAME, exactly as stored, to FILE. NAME is looked\n"
     "up as the program looks it up: ASCII letters in either case, the first of two\n"
     "equal names wins. Without -o the file goes into the current folder under a\n"
     "name made from NAME: letters, digits, '.', '-' and '_' are kept, every other\n"
-    "byte becomes '_', and a leading '.' gets a '_' in front.\n"
+    "byte becomes '_', and a leading '.' gets a '_' in front. -o - writes the bytes\n"
+    "to standard output.\n"
     "\n";
 
 const char* const kPngHelp =
-    "varnholt3-res png [ARCHIVE] NAME [-o FILE.png]\n"
+    "varnholt3-res png [ARCHIVE] NAME [-o FILE.png] [--force]\n"
     "\n"
     "Decodes the LZP1 or PCX image NAME with the program's decoders and writes it\n"
     "as an 8-bit paletted PNG with the same pixel indices and the same 256-colour\n"
     "palette. Without -o the file goes into the current folder, named after NAME\n"
-    "as by extract, with \".png\" added.\n"
+    "as by extract, with \".png\" added; -o - writes it to standard output.\n"
     "\n";
 
 const char* const kObjHelp =
-    "varnholt3-res obj [ARCHIVE] [-o DIR]\n"
+    "varnholt3-res obj [ARCHIVE] [-o DIR] [--force]\n"
     "\n"
     "Assembles the helicopter as the program does and writes it as a Wavefront OBJ\n"
     "scene into DIR (created when missing; default: the current folder):\n"
     "helicopter.obj with one face per triangle, every part at its attachment point,\n"
     "rotors at rest and the nose towards -z; helicopter.mtl; and texture_NN.png\n"
     "for each texture, with index 0 see-through where the program leaves it out.\n"
+    "When one of these files exists already, nothing is written unless --force\n"
+    "is given.\n"
     "\n";
 
 const char* const kFrameHelp =
     "varnholt3-res frame [ARCHIVE] [--cockpit] [--size WxH] [--at X,Z] [--heading H] [--altitude A] [--yaw Y]"
-    " [--pitch P] [--rotor R] [--route FILE] [--panel briefing|completion] [-o FILE.png]\n"
+    " [--pitch P] [--rotor R] [--route FILE] [--panel briefing|completion] [-o FILE.png] [--force]\n"
     "\n"
     "Renders one frame of the flight view with the program's own renderer, without\n"
     "a window (terrain, helicopter in the chase view, objective marker and HUD),\n"
     "and saves it as an RGB PNG. What is not given stays as a flight starts: at the\n"
     "start position, heading 0, resting on the ground, the marker on the route's\n"
-    "first waypoint.\n"
+    "first waypoint. Without --route, on a terrain that the built-in route does not\n"
+    "fit, the frame shows no objective, and a note on standard error says so.\n"
     "\n";
 
 const char* const kFrameOptions =
@@ -85,7 +118,14 @@ const char* const kFrameOptions =
     "--route FILE   the training route whose first waypoint the marker shows\n"
     "               (default: the built-in route)\n"
     "--panel KIND   briefing or completion: lay that panel over the frame\n"
-    "-o FILE.png    where to write the picture (default: frame.png)\n";
+    "-o FILE.png    where to write the picture (default: frame.png; - for standard output)\n";
+
+// Every command that writes files: what they all say about replacing.
+const char* const kForceOption =
+    "--force        replace a file that exists already (a symbolic link there is\n"
+    "               replaced, never followed); without it an existing file is\n"
+    "               never touched. The files being read (the archive, a route, a\n"
+    "               track) are never written, whatever their names\n";
 
 constexpr std::uint32_t kMaxWidth = 7680;
 constexpr std::uint32_t kMaxHeight = 4320;
@@ -173,11 +213,12 @@ Status archive_and_name(const std::vector<std::string>& positional, std::string&
 }
 
 // A command's usage: its text, then its arguments and options one a line.
-std::string help(const char* text, bool takes_name, const char* options) {
+std::string help(const char* text, bool takes_name, const char* options, bool writes = true) {
     std::string out = text;
     out += "ARCHIVE        the resource archive (default: RESOURCE.RES)\n";
     if (takes_name) out += "NAME           the entry's name\n";
     out += options;
+    if (writes) out += kForceOption;
     out += takes_name ? "--             every later argument is ARCHIVE or NAME, even one that begins with '-'\n"
                       : "--             a later argument is ARCHIVE, even one that begins with '-'\n";
     return out;
@@ -185,7 +226,7 @@ std::string help(const char* text, bool takes_name, const char* options) {
 
 TextResult<Command> parse_list(Args args) {
     const auto positional = VH_TRY(walk(args, [](Args, std::size_t&) -> TextResult<bool> { return false; }));
-    if (!positional) return command::Help{help(kListHelp, false, "")};
+    if (!positional) return command::Help{help(kListHelp, false, "", false)};
     command::List list;
     VH_TRY(at_most_archive(*positional, list.archive));
     return list;
@@ -196,6 +237,10 @@ template <class Entry>
 TextResult<Command> parse_entry_command(Args args, const char* help_text, const char* output_line) {
     Entry entry;
     const auto positional = VH_TRY(walk(args, [&](Args a, std::size_t& i) -> TextResult<bool> {
+        if (a[i] == "--force") {
+            entry.force = true;
+            return true;
+        }
         if (a[i] != "-o") return false;
         entry.output = VH_TRY(output_after(a, i, "a file name"));
         return true;
@@ -208,6 +253,10 @@ TextResult<Command> parse_entry_command(Args args, const char* help_text, const 
 TextResult<Command> parse_obj(Args args) {
     command::Obj obj;
     const auto positional = VH_TRY(walk(args, [&](Args a, std::size_t& i) -> TextResult<bool> {
+        if (a[i] == "--force") {
+            obj.force = true;
+            return true;
+        }
         if (a[i] != "-o") return false;
         obj.folder = VH_TRY(output_after(a, i, "a folder name"));
         return true;
@@ -222,6 +271,8 @@ TextResult<bool> frame_option(Args args, std::size_t& i, command::Frame& frame) 
     const std::string& option = args[i];
     if (option == "--cockpit") {
         r.cockpit = true;
+    } else if (option == "--force") {
+        frame.force = true;
     } else if (option == "-o") {
         frame.output = VH_TRY(output_after(args, i, "a file name"));
     } else if (option == "--size") {
@@ -270,6 +321,40 @@ TextResult<bool> frame_option(Args args, std::size_t& i, command::Frame& frame) 
     return true;
 }
 
+TextResult<Command> parse_debrief(Args args) {
+    const auto positional = VH_TRY(walk(args, [](Args, std::size_t&) -> TextResult<bool> { return false; }));
+    if (!positional) return command::Help{kDebriefHelp};
+    if (positional->empty()) return std::unexpected(std::string("Expected a flight record"));
+    if (positional->size() > 1) return std::unexpected("Unexpected argument: " + (*positional)[1]);
+    return command::Debrief{positional->front()};
+}
+
+TextResult<bool> map_option(Args args, std::size_t& i, command::Map& map) {
+    const std::string& option = args[i];
+    if (option == "--force") {
+        map.force = true;
+    } else if (option == "-o") {
+        map.output = VH_TRY(output_after(args, i, "a file name"));
+    } else if (option == "--route") {
+        map.request.route_path = VH_TRY(value_after(args, i));
+    } else if (option == "--track") {
+        map.request.track_path = VH_TRY(value_after(args, i));
+    } else if (option == "--scale") {
+        map.request.scale = VH_TRY(number_after(args, i, 0.05f, kMaxMapScale, "a number from 0.05 to 8"));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+TextResult<Command> parse_map(Args args) {
+    command::Map map;
+    const auto positional = VH_TRY(walk(args, [&](Args a, std::size_t& i) { return map_option(a, i, map); }));
+    if (!positional) return command::Help{help(kMapHelp, false, kMapOptions)};
+    VH_TRY(at_most_archive(*positional, map.archive));
+    return map;
+}
+
 TextResult<Command> parse_frame(Args args) {
     command::Frame frame;
     const auto positional = VH_TRY(walk(args, [&](Args a, std::size_t& i) { return frame_option(a, i, frame); }));
@@ -282,20 +367,24 @@ TextResult<Command> parse_frame(Args args) {
 
 TextResult<Command> parse_command_line(std::span<const std::string> args) {
     if (args.empty()) {
-        return std::unexpected(std::string("Expected a command: list, extract, png, obj or frame (see --help)"));
+        return std::unexpected(std::string("Expected a command: list, extract, png, obj, frame, debrief or map (see --help)"));
     }
     const std::string& name = args[0];
     const Args rest = args.subspan(1);
     if (name == "--help") return command::Help{kUsageText};
     if (name == "list") return parse_list(rest);
     if (name == "extract") {
-        return parse_entry_command<command::Extract>(rest, kExtractHelp, "-o FILE        where to write the bytes\n");
+        return parse_entry_command<command::Extract>(
+            rest, kExtractHelp, "-o FILE        where to write the bytes (- for standard output)\n");
     }
     if (name == "png") {
-        return parse_entry_command<command::Png>(rest, kPngHelp, "-o FILE.png    where to write the picture\n");
+        return parse_entry_command<command::Png>(
+            rest, kPngHelp, "-o FILE.png    where to write the picture (- for standard output)\n");
     }
     if (name == "obj") return parse_obj(rest);
     if (name == "frame") return parse_frame(rest);
+    if (name == "debrief") return parse_debrief(rest);
+    if (name == "map") return parse_map(rest);
     return std::unexpected("Unknown command: " + name);
 }
 

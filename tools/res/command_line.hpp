@@ -7,10 +7,14 @@
 
 #include "core/result.hpp"
 #include "res/frame_picture.hpp"
+#include "res/terrain_map.hpp"
 
 namespace vh::res {
 
 inline constexpr const char* kDefaultArchive = "RESOURCE.RES";
+
+// The output path that means standard output.
+inline constexpr const char* kStandardOutput = "-";
 
 namespace command {
 struct Help {
@@ -19,29 +23,44 @@ struct Help {
 struct List {
     std::string archive = kDefaultArchive;
 };
+// Every command that writes files refuses to replace an existing one
+// unless `force` is on.
 struct Extract {
     std::string archive = kDefaultArchive;
     std::string name;
     std::optional<std::string> output;
+    bool force = false;
 };
 struct Png {
     std::string archive = kDefaultArchive;
     std::string name;
     std::optional<std::string> output;
+    bool force = false;
 };
 struct Obj {
     std::string archive = kDefaultArchive;
     std::optional<std::string> folder;
+    bool force = false;
 };
 struct Frame {
     std::string archive = kDefaultArchive;
     FrameRequest request;
     std::optional<std::string> output;
+    bool force = false;
+};
+struct Debrief {
+    std::string record;
+};
+struct Map {
+    std::string archive = kDefaultArchive;
+    MapRequest request;
+    std::optional<std::string> output;
+    bool force = false;
 };
 }  // namespace command
 
 using Command = std::variant<command::Help, command::List, command::Extract, command::Png, command::Obj,
-                             command::Frame>;
+                             command::Frame, command::Debrief, command::Map>;
 
 // The usage of the whole tool: one line per command.
 extern const char* const kUsageText;

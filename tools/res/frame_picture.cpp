@@ -10,7 +10,9 @@
 namespace vh::res {
 
 TextResult<PosedFrame> pose_frame(const std::string& archive_path, const FrameRequest& request) {
-    TrainingFlight scene = VH_TRY(load_training_flight(archive_path, request.route_path));
+    // A route file the user chose must fit; the built-in one is only a default.
+    const UnfittingRoute unfitting = request.route_path ? UnfittingRoute::Refused : UnfittingRoute::Allowed;
+    TrainingFlight scene = VH_TRY(load_training_flight(archive_path, request.route_path, unfitting));
 
     FlightState& flight = scene.flight;
     const float w = static_cast<float>(scene.terrain.width());
@@ -29,17 +31,24 @@ TextResult<PosedFrame> pose_frame(const std::string& archive_path, const FrameRe
     return PosedFrame{.scene = std::move(scene), .orbit = orbit};
 }
 
-TextResult<Framebuffer> render_frame(const std::string& archive_path, const FrameRequest& request) {
+TextResult<RenderedFrame> render_frame(const std::string& archive_path, const FrameRequest& request) {
     const PosedFrame posed = VH_TRY(pose_frame(archive_path, request));
     const TrainingFlight& scene = posed.scene;
-    Framebuffer framebuffer(request.width, request.height);
+    RenderedFrame result{.picture = Framebuffer(request.width, request.height), .note = std::nullopt};
+    Framebuffer& framebuffer = result.picture;
     const std::uint32_t text_scale = std::max<std::uint32_t>(1, request.width / 640);
     std::optional<ChaseRequest> chase;
     if (!request.cockpit) chase.emplace(ChaseRequest{scene.aircraft, posed.orbit, request.rotor_phase});
-    draw_frame(framebuffer, text_scale, scene.terrain, scene.flight, scene.training, chase);
+    if (scene.point_off_terrain) {
+        draw_frame_without_objective(framebuffer, text_scale, scene.terrain, scene.flight, chase);
+        result.note = "note: point " + std::to_string(*scene.point_off_terrain) +
+                      " of the built-in route lies off this terrain; the frame shows no objective";
+    } else {
+        draw_frame(framebuffer, text_scale, scene.terrain, scene.flight, scene.training, chase);
+    }
     if (request.panel != FramePanel::None)
         draw_screen_panel(framebuffer, text_scale, scene.training, request.panel == FramePanel::Completion);
-    return framebuffer;
+    return result;
 }
 
 }  // namespace vh::res

@@ -31,7 +31,9 @@ struct FrameRequest {
 };
 
 // What one frame draws: the flight loaded as the program loads one (the
-// same order, the same messages), then moved to the requested pose.
+// same order, the same messages), then moved to the requested pose. Without
+// a route file, a terrain that the built-in route does not fit is drawn
+// all the same, without an objective.
 struct PosedFrame {
     TrainingFlight scene;
     CameraOrbit orbit;
@@ -39,8 +41,14 @@ struct PosedFrame {
 
 TextResult<PosedFrame> pose_frame(const std::string& archive_path, const FrameRequest& request);
 
+// A rendered frame, and what the user should know about it.
+struct RenderedFrame {
+    Framebuffer picture;
+    std::optional<std::string> note;  // set when the frame shows no objective
+};
+
 // The frame as the window would show it: the view (with the helicopter in
 // the chase view), the HUD, and the panel when one is asked for.
-TextResult<Framebuffer> render_frame(const std::string& archive_path, const FrameRequest& request);
+TextResult<RenderedFrame> render_frame(const std::string& archive_path, const FrameRequest& request);
 
 }  // namespace vh::res

@@ -6,9 +6,8 @@
 #include <span>
 #include <system_error>
 
-#include "formats/archive_writer.hpp"
+#include "core/safe_text.hpp"
 #include "formats/png_writer.hpp"
-#include "res/safe_text.hpp"
 #include "world/helicopter.hpp"
 
 namespace vh::res {
@@ -40,10 +39,6 @@ std::string material_name(std::size_t index) {
 std::string texture_name(std::size_t number) {
     std::string digits = std::to_string(number);
     return "texture_" + std::string(digits.size() < 2 ? 2 - digits.size() : 0, '0') + digits + ".png";
-}
-
-Status write_text(const std::string& path, const std::string& text) {
-    return write_bytes_file(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace
@@ -118,29 +113,44 @@ ObjExport export_obj(const AircraftModel& model) {
     return result;
 }
 
-Status write_obj(const std::string& archive_path, const std::string& folder, std::ostream& out) {
+Status write_obj(const std::string& archive_path, const std::string& folder, const WritePolicy& policy,
+                 std::ostream& out) {
     // The export refers to the model's textures.
     const AircraftModel model = VH_TRY(load_aircraft(archive_path));
     const ObjExport files = export_obj(model);
 
     const std::filesystem::path dir(folder);
+    const auto path_of = [&](const std::string& name) { return (dir / name).string(); };
+    // Textures first, the OBJ last: a complete OBJ means a complete export.
+    std::vector<std::string> paths;
+    for (const ObjTexture& texture : files.textures) paths.push_back(path_of(texture.file_name));
+    paths.push_back(path_of(kMtlFileName));
+    paths.push_back(path_of(kObjFileName));
+    // One file that may not be written stops the export before it begins.
+    for (const std::string& path : paths) VH_TRY(check_writable(path, policy));
+
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error) return std::unexpected(folder + ": " + error.message());
 
-    // Textures first, the OBJ last: a complete OBJ means a complete export.
-    for (const ObjTexture& texture : files.textures) {
-        const std::string path = (dir / texture.file_name).string();
-        VH_TRY(texture.transparent_index ? write_png(path, *texture.image, *texture.transparent_index)
-                                         : write_png(path, *texture.image));
+    const auto save = [&](const std::string& path, std::span<const std::uint8_t> bytes) -> Status {
+        VH_TRY(write_file_safely(path, bytes, policy));
         out << escape_text(path) << '\n';
+        return {};
+    };
+    for (std::size_t i = 0; i < files.textures.size(); ++i) {
+        const ObjTexture& texture = files.textures[i];
+        const std::vector<std::uint8_t> png =
+            VH_TRY_WITH(texture.transparent_index ? encode_png(*texture.image, *texture.transparent_index)
+                                                  : encode_png(*texture.image),
+                        prefixed(paths[i]));
+        VH_TRY(save(paths[i], png));
     }
-    for (const auto& [name, text] : {std::pair{kMtlFileName, &files.mtl}, std::pair{kObjFileName, &files.obj}}) {
-        const std::string path = (dir / name).string();
-        VH_TRY(write_text(path, *text));
-        out << escape_text(path) << '\n';
-    }
-    return {};
+    const auto bytes_of = [](const std::string& text) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    };
+    VH_TRY(save(paths[paths.size() - 2], bytes_of(files.mtl)));
+    return save(paths.back(), bytes_of(files.obj));
 }
 
 }  // namespace vh::res

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "core/safe_write.hpp"
 #include "formats/aircraft_model.hpp"
 
 namespace vh::res {
@@ -38,7 +39,9 @@ ObjExport export_obj(const AircraftModel& model);
 
 // Assembles the helicopter from the archive and writes the OBJ, its MTL and
 // its PNG textures into `folder` (created when missing), printing each path
-// written to `out`.
-Status write_obj(const std::string& archive_path, const std::string& folder, std::ostream& out);
+// written to `out`. Every file is written under `policy`, and every one is
+// checked against it before the first is written.
+Status write_obj(const std::string& archive_path, const std::string& folder, const WritePolicy& policy,
+                 std::ostream& out);
 
 }  // namespace vh::res

@@ -1,8 +1,8 @@
-#include "res/safe_text.hpp"
+#include "core/safe_text.hpp"
 
 #include "core/utf8.hpp"
 
-namespace vh::res {
+namespace vh {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
@@ -22,11 +22,6 @@ bool shows_as_itself(char32_t cp) {
     if (cp == 0x061C || cp == 0x200E || cp == 0x200F || cp == 0x2028 || cp == 0x2029) return false;
     if ((cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069)) return false;
     return true;
-}
-
-bool safe_byte(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-           c == '_';
 }
 
 }  // namespace
@@ -56,12 +51,4 @@ std::string escape_text(std::string_view text) {
     return out;
 }
 
-std::string safe_file_name(std::string_view name) {
-    if (name.empty()) return "unnamed";
-    std::string out;
-    if (name.front() == '.') out += '_';
-    for (const char c : name) out += safe_byte(c) ? c : '_';
-    return out;
-}
-
-}  // namespace vh::res
+}  // namespace vh

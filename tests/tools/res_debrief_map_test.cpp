@@ -1,0 +1,150 @@
+// varnholt3-res debrief and map: a flight record summed up and drawn.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/archive_writer.hpp"
+#include "render/view_constants.hpp"
+#include "res/terrain_map.hpp"
+#include "res_support.hpp"
+#include "support/flight_archive.hpp"
+#include "support/temp_dir.hpp"
+#include "training/training.hpp"
+#include "training/training_flight.hpp"
+#include "world/terrain.hpp"
+
+namespace vh::test {
+namespace {
+
+const std::string kHeader = "time,x,z,altitude,heading,speed,objective,event\n";
+
+TEST(ResDebrief, SumsUpTheLastAttempt) {
+    TempDir dir;
+    const struct {
+        std::string rows;
+        std::string summary;
+    } cases[] = {
+        // 5 units, then 6, then a wrap across the terrain's edge: 10 units a
+        // second for a tenth of a second.
+        {"0.500,100.000,100.000,5.000,0.000,10.000,0,\n"
+         "1.000,103.000,104.000,5.000,0.000,10.000,1,confirmed 1\n"
+         "2.000,103.000,110.000,5.000,0.000,10.000,1,\n"
+         "2.100,103.000,0.500,5.000,0.000,10.000,2,confirmed 2;completed\n"
+         "2.200,103.000,1.500,5.000,0.000,10.000,2,\n",
+         "objective 1: 1.0 s\nobjective 2: 1.1 s\ntotal: 2.1 s, 12.0 units flown\ncompleted\n"},
+        {"0.500,100.000,100.000,5.000,0.000,10.000,0,\n"
+         "1.250,100.000,104.000,5.000,0.000,10.000,1,confirmed 1\n"
+         "0.000,50.000,50.000,2.000,0.000,0.000,0,restart\n"
+         "0.750,50.000,53.000,2.000,0.000,0.000,0,\n",
+         "total: 0.8 s, 3.0 units flown\nnot completed\n"},
+        {"", "total: 0.0 s, 0.0 units flown\nnot completed\n"},
+    };
+    for (const auto& c : cases) {
+        dir.write("t.csv", kHeader + c.rows);
+        const auto run = run_res({"debrief", "t.csv"}, dir.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.summary);
+    }
+}
+
+TEST(ResDebrief, AFileThatIsNoRecordIsRefusedWithItsLine) {
+    TempDir dir;
+    dir.write("t.csv", kHeader + "0.500,100.000,100.000,5.000,0.000,10.000,0,\n0.6,1,2\n");
+    dir.write("notes.txt", "my flight\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"debrief", "t.csv"}, "t.csv: line 3: expected 8 fields"},
+        {{"debrief", "notes.txt"}, "notes.txt: line 1: not a flight record header"},
+        {{"debrief", "gone.csv"}, "gone.csv: No such file or directory"},
+        {{"debrief"}, "Expected a flight record"},
+        {{"map", "--track", "t.csv"}, "t.csv: line 3: expected 8 fields"},
+    };
+    for (const auto& c : cases) {
+        const auto run = run_res(c.args, dir.path());
+        EXPECT_EQ(run.status, 1) << c.error;
+        EXPECT_EQ(run.out, "") << c.error;
+        EXPECT_EQ(run.err, c.error + "\n");
+    }
+}
+
+class ResMap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ArchiveWriter w;
+        FlightArchive{}.add_to(w);
+        ASSERT_TRUE(w.write_file(dir.file("RESOURCE.RES")));
+        auto loaded = load_training_flight(dir.file("RESOURCE.RES"), std::nullopt);
+        ASSERT_TRUE(loaded) << loaded.error();
+        flight.emplace(std::move(*loaded));
+    }
+    std::uint32_t ground(std::uint32_t x, std::uint32_t z) const {
+        const Terrain& t = flight->terrain;
+        return t.palette()[t.colours()[std::size_t{z} * t.width() + x]];
+    }
+    Framebuffer map(std::vector<std::string> args) {
+        args.insert(args.begin(), "map");
+        args.insert(args.end(), {"-o", "map.png", "--force"});
+        const auto run = run_res(args, dir.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "map.png\n");
+        return read_rgb_png(dir.file("map.png"));
+    }
+    TempDir dir;
+    std::optional<TrainingFlight> flight;
+};
+
+TEST_F(ResMap, TheColourLayerWithTheRouteOverIt) {
+    const Framebuffer picture = map({});
+    ASSERT_EQ(picture.width, 256u);
+    ASSERT_EQ(picture.height, 256u);
+    const auto& points = flight->training.positions();
+    const float sx = flight->flight.x, sz = flight->flight.z;
+    // Each waypoint's ring, the confirmation radius straight ahead of it.
+    for (const WorldPoint& p : points) {
+        const auto x = static_cast<std::uint32_t>(p.x);
+        const auto z = static_cast<std::uint32_t>(p.z + kConfirmationRadius);
+        EXPECT_EQ(picture.pixels[std::size_t{z} * 256 + x], kMarkerFillColour);
+    }
+    EXPECT_EQ(picture.pixels[static_cast<std::size_t>(sz) * 256 + static_cast<std::size_t>(sx)], res::kMapStartColour);
+    // The route runs straight ahead; everywhere away from it is the ground.
+    std::size_t drawn = 0;
+    for (std::uint32_t z = 0; z < 256; ++z) {
+        for (std::uint32_t x = 0; x < 256; ++x) {
+            const float fx = static_cast<float>(x), fz = static_cast<float>(z);
+            const bool near_route = fx > sx - 16 && fx < sx + 30 && fz > sz - 6 && fz < points.back().z + 16;
+            if (!near_route) {
+                EXPECT_EQ(picture.pixels[std::size_t{z} * 256 + x], ground(x, z)) << x << "," << z;
+            }
+            drawn += picture.pixels[std::size_t{z} * 256 + x] != ground(x, z);
+        }
+    }
+    EXPECT_GT(drawn, 200u);
+
+    // Twice the scale: each terrain pixel becomes two by two.
+    const Framebuffer large = map({"--scale", "2"});
+    ASSERT_EQ(large.width, 512u);
+    EXPECT_EQ(large.pixels[std::size_t{2 * 10 + 1} * 512 + 2 * 200 + 1], ground(200, 10));
+}
+
+TEST_F(ResMap, TheTrackIsColouredByAltitudeAndWrapsWithTheTerrain) {
+    dir.write("t.csv", kHeader + "0.000,20.000,40.000,160.000,0.000,10.000,0,\n"
+                                 "1.000,60.000,40.000,160.000,0.000,10.000,0,\n"
+                                 "2.000,250.000,230.000,2.000,0.000,10.000,0,\n"
+                                 "2.200,6.000,230.000,2.000,0.000,10.000,0,\n");
+    const Framebuffer picture = map({"--track", "t.csv"});
+    const auto at = [&](std::uint32_t x, std::uint32_t z) { return picture.pixels[std::size_t{z} * 256 + x]; };
+    EXPECT_EQ(at(40, 40), res::kMapTrackHigh);
+    EXPECT_EQ(at(253, 230), res::track_colour(2));
+    EXPECT_EQ(at(2, 230), res::track_colour(2));
+    EXPECT_NE(res::track_colour(2), ground(2, 230));
+    // The wrap goes round the edge, not across the picture; and the jump
+    // between the second and third rows is drawn as what it is, a line.
+    EXPECT_EQ(at(128, 230), ground(128, 230));
+}
+
+}  // namespace
+}  // namespace vh::test
