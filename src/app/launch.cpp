@@ -9,6 +9,7 @@
 #include "app/sdl_window.hpp"
 #include "app/self_test.hpp"
 #include "app/window_loop.hpp"
+#include "core/safe_text.hpp"
 
 namespace vh {
 
@@ -30,7 +31,7 @@ Status launch(const LaunchOptions& options, std::ostream& out) {
         if (const auto file = settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
             SettingsRead read = load_settings(*file);
             if (read.warning) {
-                std::cerr << *read.warning << '\n';
+                std::cerr << escape_text(*read.warning) << '\n';
             } else {
                 // Only a file that was read whole is written back.
                 setup.remember = [path = *file](bool muted, bool fullscreen) {

@@ -164,13 +164,20 @@ TEST(Settings, TheProgramWarnsAboutABadFileAndGoesOn) {
     ASSERT_TRUE(fs::exists(fs::path(VH_DATA_DIR) / "RESOURCE.RES")) << "the demo data set is missing";
     test::TempDir dir;
     fs::create_directories(dir.path() / "varnholt3-mvp");
-    const std::string file = dir.write("varnholt3-mvp/settings.ini", std::string("[keys]\nforward = Foo\n"));
-    auto r = test::run_process(test::program_path(), {}, VH_DATA_DIR, {"XDG_CONFIG_HOME=" + dir.path().string()},
-                               {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, file + ":2: unknown key name \"Foo\"; flying with the default settings\n"
-                     "Erro ao abrir a janela: Failed to create window\n");
+    // The file's own text is echoed safely: an escape sequence in a key
+    // name reaches the terminal as \xhh.
+    const struct {
+        std::string key, shown;
+    } cases[] = {{"Foo", "Foo"}, {"\x1b[2J", "\\x1b[2J"}};
+    for (const auto& c : cases) {
+        const std::string file = dir.write("varnholt3-mvp/settings.ini", "[keys]\nforward = " + c.key + "\n");
+        auto r = test::run_process(test::program_path(), {}, VH_DATA_DIR, {"XDG_CONFIG_HOME=" + dir.path().string()},
+                                   {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, file + ":2: unknown key name \"" + c.shown + "\"; flying with the default settings\n" +
+                             "Erro ao abrir a janela: Failed to create window\n");
+    }
 }
 
 }  // namespace
