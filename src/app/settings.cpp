@@ -2,13 +2,11 @@
 
 #include "app/user_files.hpp"
 #include "core/file_read.hpp"
+#include "core/safe_write.hpp"
 
 #include <ini.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -229,20 +227,9 @@ Status remember_settings(const std::filesystem::path& file, bool muted, bool ful
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return std::unexpected(file.parent_path().string() + ": " + error.message());
-    // The new text goes to a fresh file beside the old one, which it then
-    // replaces in one step: a crash leaves the old file or the new, never half.
-    std::string temp = file.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return std::unexpected(file.string() + ": " + std::strerror(errno));
-    bool ok = write_all(fd, text);
-    const int write_error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) ok = false;
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        const int e = write_error != 0 ? write_error : errno;
-        ::unlink(temp.c_str());
-        return std::unexpected(file.string() + ": " + std::strerror(e));
-    }
-    return {};
+    // A crash leaves the old file or the new, never half of one.
+    return write_file_safely(file.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                             WritePolicy{.replace = true, .inputs = {}, .replace_hint = {}});
 }
 
 }  // namespace vh
