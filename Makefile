@@ -1,21 +1,23 @@
 # Two commands set everything up on a fresh Debian 12 machine:
 #   make run   install what is missing, build, write the demo data, fly
-#   make test  the same set-up, then every test (plain and sanitizer builds,
-#              and a few seconds of every fuzz target)
+#   make test  the same set-up, then every test: the plain build's, and in a
+#              clang build with the sanitizers the same tests again and a
+#              few seconds of every fuzz target
 # and `make fuzz` runs every fuzz target for FUZZ_SECONDS each.
 # `make install PREFIX=...` installs the program like a desktop program
 # (default /usr/local); `make package` makes a Debian package of it.
 BUILD ?= build
 SANITIZE_BUILD ?= build-asan
-FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 ARGS ?=
 PREFIX ?= /usr/local
-# Tests run side by side, one per processor.
-TEST_JOBS ?= $(shell nproc)
+# Tests run side by side, one per processor and one more: the tests on a
+# virtual display spend most of their time waiting for it, and only one of
+# them runs at a time.
+TEST_JOBS ?= $(shell echo $$(( $$(nproc) + 1 )))
 BENCHMARKS = $(basename $(notdir $(wildcard bench/bench_*.cpp)))
 
-.PHONY: run test deps build build-sanitize build-fuzz fuzz bench pictures demo-digest install package clean
+.PHONY: run test deps build build-sanitize fuzz bench pictures demo-digest install package clean
 
 deps:
 	@tools/install-deps.sh
@@ -24,28 +26,24 @@ build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD)
 
+# The address and undefined-behaviour sanitizers over every library, the
+# tests and the fuzz targets (clang and libFuzzer): one build checks both.
 build-sanitize: deps
-	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVH_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-19 \
+		-DVH_SANITIZE=ON -DVH_FUZZ=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD)
 
-# The fuzz targets need clang and libFuzzer; every library is instrumented.
-build-fuzz: deps
-	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-19 \
-		-DVH_FUZZ=ON -DVH_BUILD_TESTS=OFF >/dev/null
-	@cmake --build $(FUZZ_BUILD) --target fuzz
-
-# Each target in turn; the corpus grows in $(FUZZ_BUILD)/fuzz/work.
-fuzz: build-fuzz
-	@sh fuzz/run-all.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+# Each target in turn; the corpus grows in $(SANITIZE_BUILD)/fuzz/work.
+fuzz: build-sanitize
+	@sh fuzz/run-all.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS)
 
 # The program reads RESOURCE.RES from its working directory: the data folder.
 run: build
 	cd $(BUILD)/data && ../varnholt3-mvp $(ARGS)
 
-test: build build-sanitize build-fuzz
+test: build build-sanitize
 	cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
-	cd $(FUZZ_BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
 
 # The programs, the demo data set, the desktop entry, icons, manual pages and
 # AppStream metadata under $(PREFIX).
@@ -85,4 +83,4 @@ demo-digest: build
 	cd $(BUILD)/data && cmake -E sha256sum RESOURCE.RES > $(CURDIR)/tests/tools/demo_archive.sha256
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -6,29 +6,31 @@
 set -eu
 src="${1:-$(dirname "$0")/../src}"
 tools="$src/../tools"
-stages="core formats world flight training missions render app"
-# render draws what training judges but does not run the mission tools.
-allowed_render="core formats world flight training render"
+[ -d "$src/app" ] || { echo "no app folder"; exit 1; }
+
+# Every project include as "file folder", read in one pass.
+includes() {
+  find "$@" \( -name '*.hpp' -o -name '*.cpp' -o -name '*.inc' \) -exec \
+    grep -H '^#include "[a-z_]*/' {} + | sed 's|^\([^:]*\):#include "\([a-z_]*\)/.*|\1 \2|'
+}
 
 status=0
-earlier=""
-for stage in $stages; do
-  allowed="$earlier $stage"
-  [ "$stage" = render ] && allowed="$allowed_render"
-  for file in $(find "$src/$stage" -name '*.hpp' -o -name '*.cpp' -o -name '*.inc'); do
-    for folder in $(sed -n 's|^#include "\([a-z_]*\)/.*|\1|p' "$file" | sort -u); do
-      case " $allowed " in
-        *" $folder "*) ;;
-        *) echo "${file#$src/} includes a header of $folder/"; status=1 ;;
-      esac
-    done
-  done
-  earlier="$earlier $stage"
-done
-for file in $(find "$tools" -name '*.hpp' -o -name '*.cpp'); do
-  if grep -q '^#include "app/' "$file"; then
-    echo "${file#$src/../} includes a header of app/"; status=1
-  fi
-done
-[ -d "$src/app" ] || { echo "no app folder"; exit 1; }
+# render draws what training judges but does not run the mission tools.
+includes "$src" | awk -v src="$src/" '
+  BEGIN {
+    n = split("core formats world flight training missions render app", order, " ")
+    for (i = 1; i <= n; ++i) rank[order[i]] = i
+  }
+  {
+    file = substr($1, length(src) + 1)
+    split(file, parts, "/")
+    stage = parts[1]; folder = $2
+    ok = (folder in rank) && rank[folder] <= rank[stage]
+    if (stage == "render" && folder == "missions") ok = 0
+    if (!ok) { print file " includes a header of " folder "/"; bad = 1 }
+  }
+  END { exit bad }' || status=1
+includes "$tools" | awk -v top="$src/../" '
+  $2 == "app" { print substr($1, length(top) + 1) " includes a header of app/"; bad = 1 }
+  END { exit bad }' || status=1
 exit $status

@@ -4,7 +4,9 @@
 #include <SDL.h>
 
 #include <cstdlib>
-#if defined(__SANITIZE_ADDRESS__)
+
+#include "support/sanitizer.hpp"
+#if VH_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 #include <cstring>
@@ -64,12 +66,12 @@ using test::ScopedEnv;
 class SystemLibraryLeaksIgnored {
 public:
     SystemLibraryLeaksIgnored() {
-#if defined(__SANITIZE_ADDRESS__)
+#if VH_ADDRESS_SANITIZER
         __lsan_disable();
 #endif
     }
     ~SystemLibraryLeaksIgnored() {
-#if defined(__SANITIZE_ADDRESS__)
+#if VH_ADDRESS_SANITIZER
         __lsan_enable();
 #endif
     }

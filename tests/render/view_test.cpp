@@ -29,7 +29,7 @@ Terrain plain(std::uint32_t w, std::uint32_t h, std::uint8_t height, std::uint32
               std::uint32_t wall_end = 0) {
     std::vector<std::uint8_t> heights(std::size_t{w} * h, height);
     for (std::uint32_t z = wall_begin; z < wall_end; ++z) {
-        std::fill_n(heights.begin() + std::size_t{z} * w, w, 255);
+        std::fill_n(heights.data() + std::size_t{z} * w, w, 255);
     }
     std::array<std::uint32_t, 256> palette{};
     palette.fill(kGround);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/sanitizer.hpp"
+
 namespace vh::test {
 
 struct ProcessResult {
@@ -39,11 +41,7 @@ ProcessResult run_with_memory_limit(std::size_t kib, const std::string& program,
 // Whether a memory limit means what it says in this build: the address
 // sanitizer reserves terabytes of address space up front, so under it a
 // limit only stops the program from starting.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kMemoryLimitsWork = false;
-#else
-inline constexpr bool kMemoryLimitsWork = true;
-#endif
+inline constexpr bool kMemoryLimitsWork = !VH_ADDRESS_SANITIZER;
 
 // The flight program built beside the tests.
 inline const char* program_path() { return VH_PROGRAM; }

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "app/picture_scaler.hpp"
 #include "app/sdl_window.hpp"
+#include "flight/flight.hpp"
 #include "render/overlay.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -186,7 +188,13 @@ TEST(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
     ASSERT_TRUE(rows) << rows.error();
     ASSERT_GE(rows->size(), 10u);
     EXPECT_GT(rows->back().time, 0.25f);
-    EXPECT_GT(rows->back().altitude, rows->front().altitude) << "the demo climbs first";
+    // The autopilot climbs during the first second of wall-clock flight; on a
+    // loaded machine that may be a single frame, after which the helicopter
+    // can sink back, so the climb is looked for above the start, not at the end.
+    const auto start = Terrain::load(std::string(VH_DATA_DIR) + "/RESOURCE.RES");
+    ASSERT_TRUE(start) << start.error();
+    const float highest = std::ranges::max(*rows, {}, &FlightRecordRow::altitude).altitude;
+    EXPECT_GT(highest, place_at_start(*start).altitude) << "the demo climbs first";
 }
 
 // The program's window on a virtual display, driven in this process: what
