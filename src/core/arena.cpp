@@ -2,8 +2,31 @@
 
 #include <algorithm>
 
+// Under the address sanitizer a kept block is marked unusable until an arena
+// takes it again, so that a view into a script that went away is still
+// reported, although its memory is not freed.
+#if defined(__SANITIZE_ADDRESS__)
+#define VH_ARENA_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VH_ARENA_POISON 1
+#endif
+#endif
+#ifdef VH_ARENA_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace vh {
 namespace {
+
+void mark_kept([[maybe_unused]] const std::byte* data, [[maybe_unused]] std::size_t size, [[maybe_unused]] bool kept) {
+#ifdef VH_ARENA_POISON
+    if (kept)
+        ASAN_POISON_MEMORY_REGION(data, size);
+    else
+        ASAN_UNPOISON_MEMORY_REGION(data, size);
+#endif
+}
 
 // A small first block suits the many small scripts; doubling reaches any
 // size in a few blocks and wastes at most the unused end of the last one.
@@ -22,24 +45,30 @@ struct Reserve {
     Reserve() = default;
     Reserve(const Reserve&) = delete;
     Reserve& operator=(const Reserve&) = delete;
-    ~Reserve() { reserve_closed = true; }
+    ~Reserve() {
+        reserve_closed = true;
+        for (const auto& [data, size] : blocks) mark_kept(data.get(), size, false);
+    }
 
     std::vector<std::pair<std::unique_ptr<std::byte[]>, std::size_t>> blocks;
     std::size_t bytes = 0;
 
     // The smallest kept block of `wanted` bytes or more, so long as it is not
     // more than twice that: a small arena does not take a large block, which
-    // it would hold for as long as it lives.
+    // it would hold for as long as it lives. Of blocks of one size, the one
+    // kept last.
     std::unique_ptr<std::byte[]> take(std::size_t wanted, std::size_t& size) {
-        auto best = blocks.end();
-        for (auto it = blocks.begin(); it != blocks.end(); ++it)
-            if (it->second >= wanted && it->second / 2 <= wanted && (best == blocks.end() || it->second < best->second))
-                best = it;
-        if (best == blocks.end()) return nullptr;
-        std::unique_ptr<std::byte[]> data = std::move(best->first);
-        size = best->second;
+        std::size_t best = blocks.size();
+        for (std::size_t i = blocks.size(); i-- > 0;) {
+            const std::size_t s = blocks[i].second;
+            if (s >= wanted && s / 2 <= wanted && (best == blocks.size() || s < blocks[best].second)) best = i;
+        }
+        if (best == blocks.size()) return nullptr;
+        std::unique_ptr<std::byte[]> data = std::move(blocks[best].first);
+        size = blocks[best].second;
+        mark_kept(data.get(), size, false);
         bytes -= size;
-        blocks.erase(best);
+        blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(best));
         return data;
     }
 
@@ -48,6 +77,7 @@ struct Reserve {
         try {
             blocks.emplace_back(std::move(data), size);
             bytes += size;
+            mark_kept(blocks.back().first.get(), size, true);
         } catch (...) {
             // Out of memory for the list itself: the block is freed instead.
         }
@@ -81,8 +111,9 @@ Arena& Arena::operator=(Arena&& other) noexcept {
 Arena::~Arena() { release(); }
 
 void Arena::release() noexcept {
+    // The first block is kept last, so that the next arena starts in it.
     if (!reserve_closed)
-        for (Block& b : blocks_) reserve.keep(std::move(b.data), b.size);
+        for (auto b = blocks_.rbegin(); b != blocks_.rend(); ++b) reserve.keep(std::move(b->data), b->size);
     blocks_.clear();
     next_ = end_ = nullptr;
     capacity_ = 0;

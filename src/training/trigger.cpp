@@ -103,8 +103,8 @@ bool is_keyword(Text name) {
 TextResult<TriggerOpcode> parse_opcode(Text content, std::uint64_t line, Arena& storage) {
     const std::size_t comma = content.find(',');
     const Text name_part = trim(content.substr(0, comma));
-    const std::size_t count =
-        comma == Text::npos ? 0 : 1 + static_cast<std::size_t>(std::count(content.begin() + static_cast<std::ptrdiff_t>(comma) + 1, content.end(), ','));
+    Text rest = comma == Text::npos ? Text() : content.substr(comma + 1);
+    const std::size_t count = comma == Text::npos ? 0 : 1 + static_cast<std::size_t>(std::ranges::count(rest, ','));
 
     // The name and the arguments are pieces of the content, so its length
     // is room enough for their texts; the rest is handed back.
@@ -119,17 +119,14 @@ TextResult<TriggerOpcode> parse_opcode(Text content, std::uint64_t line, Arena& 
         return std::unexpected(at_line(line, "expected a condition or action opcode"));
 
     char* out = text + name.size();
-    if (count > 0) {
-        Text rest = content.substr(comma + 1);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t next = rest.find(',');
-            const Text argument = trim(rest.substr(0, next));
-            if (argument.empty()) return std::unexpected(at_line(line, "empty opcode argument"));
-            std::memcpy(out, argument.data(), argument.size());
-            arguments[i] = Text(out, argument.size());
-            out += argument.size();
-            rest.remove_prefix(next == Text::npos ? rest.size() : next + 1);
-        }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t next = rest.find(',');
+        const Text argument = trim(rest.substr(0, next));
+        if (argument.empty()) return std::unexpected(at_line(line, "empty opcode argument"));
+        std::memcpy(out, argument.data(), argument.size());
+        arguments[i] = Text(out, argument.size());
+        out += argument.size();
+        rest.remove_prefix(next == Text::npos ? rest.size() : next + 1);
     }
     storage.give_back(static_cast<std::size_t>(text + content.size() - out));
     return TriggerOpcode{name, {arguments, count}, line};
@@ -190,9 +187,14 @@ TriggerScript& TriggerScript::operator=(const TriggerScript& other) {
 }
 
 void TriggerScript::add_rule(const TriggerRule& rule) {
-    std::vector<TriggerCondition> conditions(rule.conditions.begin(), rule.conditions.end());
-    for (TriggerCondition& c : conditions) c.opcode = store_opcode(c.opcode, storage_);
-    rules_.push_back({store_conditions(conditions, storage_), store_opcode(rule.action, storage_)}, storage_);
+    // `rule` may be one of this script's own: nothing it views ever moves.
+    TriggerCondition* const conditions = storage_.allocate<TriggerCondition>(rule.conditions.size());
+    for (std::size_t i = 0; i < rule.conditions.size(); ++i) {
+        const TriggerCondition& c = rule.conditions[i];
+        std::construct_at(conditions + i, c.connector, store_opcode(c.opcode, storage_));
+    }
+    const TriggerOpcode action = store_opcode(rule.action, storage_);
+    rules_.push_back({{conditions, rule.conditions.size()}, action}, storage_);
 }
 
 bool TriggerScript::operator==(const TriggerScript& other) const { return std::ranges::equal(rules(), other.rules()); }

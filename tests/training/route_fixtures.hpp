@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,24 @@ inline Op op(std::string name, std::vector<std::string> arguments, std::uint64_t
 inline bool operator==(const TriggerOpcode& a, const Op& b) {
     return a.name == b.name && std::ranges::equal(a.arguments, b.arguments) && a.line == b.line;
 }
+
+// Shown as the line the parser read, "line 3: reached, 1", when a test fails.
+template <class Opcode>
+void print_opcode(const Opcode& o, std::ostream* out) {
+    *out << "line " << o.line << ": " << o.name;
+    for (const auto& a : o.arguments) *out << ", " << a;
+}
+inline void PrintTo(const Op& o, std::ostream* out) { print_opcode(o, out); }
+
+}  // namespace vh::test
+
+namespace vh {
+
+inline void PrintTo(const TriggerOpcode& o, std::ostream* out) { test::print_opcode(o, out); }
+
+}  // namespace vh
+
+namespace vh::test {
 
 // A rule built by hand: its conditions with their connectors, its action.
 struct Rule {

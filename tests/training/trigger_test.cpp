@@ -246,6 +246,64 @@ TEST(TriggerParser, HandlesAnyInputInLinearTime) {
     EXPECT_EQ(script->rules().back().action, op("advance", {"1"}, 400'001));
 }
 
+// Rules whose texts all differ, `count` of them, enough to fill many blocks
+// of a script's storage: rule i is on lines 2 + 6i to 7 + 6i.
+std::string distinct_rules(int count, const std::string& prefix) {
+    std::string text = "; trigger data begins\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string k = std::to_string(i);
+        text += "IF\n" + prefix + "C" + k + ", a" + k + ", B" + k + "\nOR\nd" + k + "\nTHEN\nact_" + k + ", " + k + "\n";
+    }
+    return text + "<\n; trigger data ends\n";
+}
+
+void expect_distinct_rules(const TriggerScript& script, int count, const std::string& prefix) {
+    ASSERT_EQ(script.rules().size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::string k = std::to_string(i);
+        const auto line = static_cast<std::uint64_t>(2 + 6 * i);
+        const TriggerRule& rule = script.rules()[static_cast<std::size_t>(i)];
+        ASSERT_EQ(rule.conditions.size(), 2u) << i;
+        ASSERT_EQ(rule.conditions[0].opcode, op(prefix + "c" + k, {"a" + k, "B" + k}, line + 1)) << i;
+        ASSERT_EQ(rule.conditions[1].connector, TriggerConnector::Or) << i;
+        ASSERT_EQ(rule.conditions[1].opcode, op("d" + k, {}, line + 3)) << i;
+        ASSERT_EQ(rule.action, op("act_" + k, {k}, line + 5)) << i;
+    }
+}
+
+TEST(TriggerScript, KeepsEveryTextAsItGrowsMovesAndIsCopied) {
+    constexpr int kRules = 20'000;
+    auto parsed = parse(distinct_rules(kRules, "x"));
+    ASSERT_TRUE(parsed) << parsed.error();
+    expect_distinct_rules(*parsed, kRules, "x");
+
+    TriggerScript moved = std::move(*parsed);
+    expect_distinct_rules(moved, kRules, "x");
+
+    // A copy has texts of its own: the original goes away and its memory
+    // serves another script.
+    const TriggerScript copy = moved;
+    moved = TriggerScript();
+    const auto other = parse(distinct_rules(kRules, "y"));
+    ASSERT_TRUE(other) << other.error();
+    expect_distinct_rules(copy, kRules, "x");
+    expect_distinct_rules(*other, kRules, "y");
+
+    // A rule built by hand keeps copies of texts that go away.
+    TriggerScript built;
+    {
+        const std::string name = "built";
+        const std::string argument = "arg";
+        const std::string_view arguments[] = {argument};
+        const TriggerCondition condition{TriggerConnector::And, {name, arguments, 4}};
+        built.add_rule({{&condition, 1}, {name, {}, 6}});
+    }
+    ASSERT_EQ(built.rules().size(), 1u);
+    ASSERT_EQ(built.rules()[0].conditions.size(), 1u);
+    EXPECT_EQ(built.rules()[0].conditions[0].opcode, op("built", {"arg"}, 4));
+    EXPECT_EQ(built.rules()[0].action, op("built", {}, 6));
+}
+
 // Answers conditions from a table and records what the engine asks and does.
 class TableHandler : public TriggerHandler {
 public:
