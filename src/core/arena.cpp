@@ -32,8 +32,8 @@ void mark_kept([[maybe_unused]] const std::byte* data, [[maybe_unused]] std::siz
 // size in a few blocks and wastes at most the unused end of the last one.
 constexpr std::size_t kFirstBlock = 4096;
 
-// The most a thread keeps of arenas that went away: enough for the largest
-// blocks of rules that are parsed in practice.
+// The most a thread keeps of arenas that went away: the blocks of a script
+// parsed from several MiB of rules. Blocks beyond it go back to the system.
 constexpr std::size_t kReserveLimit = std::size_t{64} << 20;
 
 // Set once the thread's reserve is gone: an arena of a static object may

@@ -139,6 +139,7 @@ TriggerOpcode store_opcode(const TriggerOpcode& op, Arena& storage) {
     Text* const arguments = storage.allocate<Text>(op.arguments.size());
     char* out = storage.allocate<char>(size);
     const auto store = [&out](Text s) {
+        if (s.empty()) return Text();  // memcpy takes no null pointer, even for nothing
         std::memcpy(out, s.data(), s.size());
         out += s.size();
         return Text(out - s.size(), s.size());
