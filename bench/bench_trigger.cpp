@@ -44,7 +44,7 @@ void parse_block(benchmark::State& state, const std::string& text, bool expect_s
 void BM_ParseRules(benchmark::State& state) {
     const std::string text = rules_block(static_cast<std::size_t>(state.range(0)));
     parse_block(state, text, true);
-    state.counters["rules"] = static_cast<double>(vh::parse_trigger_data(bytes_of(text))->rules.size());
+    state.counters["rules"] = static_cast<double>(vh::parse_trigger_data(bytes_of(text))->rules().size());
 }
 BENCHMARK(BM_ParseRules)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 

@@ -38,8 +38,7 @@ bool is_utf8(std::span<const std::uint8_t> s) {
     return true;
 }
 
-bool reads_as(const std::string& argument, std::size_t r) {
-    std::string_view a = argument;
+bool reads_as(std::string_view a, std::size_t r) {
     if (a.starts_with('+')) a.remove_prefix(1);
     if (a.empty()) return false;
     std::size_t value = 0;
@@ -78,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(std::hypot(points[i].dx - points[j].dx, points[i].dz - points[j].dz) > 24.0f);
     }
     const std::size_t n = points.size();
-    const auto& rules = route->rules.rules;
+    const auto rules = route->rules.rules();
     FUZZ_CHECK(rules.size() == n + (route->has_landing ? 1 : 0));
     for (std::size_t r = 1; r <= n; ++r) FUZZ_CHECK(is_rule(rules[r - 1], r, "reached", "advance"));
     if (route->has_landing) FUZZ_CHECK(is_rule(rules[n], n + 1, "landed", "finish"));

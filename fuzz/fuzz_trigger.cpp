@@ -1,6 +1,7 @@
 // The trigger-data parser on fuzzed bytes, then a few engine ticks with a
 // handler whose answers come from the same bytes. A parsed script must
 // print back to a text that parses to the same rules.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -46,23 +47,26 @@ void check_opcode(const TriggerOpcode& op, std::uint64_t lines) {
     FUZZ_CHECK(!op.name.empty());
     for (char c : op.name) FUZZ_CHECK((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
     FUZZ_CHECK(op.name != "if" && op.name != "or" && op.name != "and" && op.name != "then" && op.name != "andn");
-    for (const std::string& a : op.arguments) {
+    for (const std::string_view a : op.arguments) {
         FUZZ_CHECK(!a.empty() && !is_space(a.front()) && !is_space(a.back()));
-        FUZZ_CHECK(a.find_first_of(",;\n") == std::string::npos);
+        FUZZ_CHECK(a.find_first_of(",;\n") == std::string_view::npos);
     }
     FUZZ_CHECK(op.line >= 1 && op.line <= lines);
 }
 
 void print_opcode(std::string& out, const TriggerOpcode& op) {
     out += op.name;
-    for (const std::string& a : op.arguments) out += ", " + a;
+    for (const std::string_view a : op.arguments) {
+        out += ", ";
+        out += a;
+    }
     out += '\n';
 }
 
 // The script as the text a person would write for it.
 std::string print(const TriggerScript& script) {
     std::string out = "; trigger data begins\n";
-    for (const TriggerRule& rule : script.rules) {
+    for (const TriggerRule& rule : script.rules()) {
         out += "IF\n";
         for (std::size_t i = 0; i < rule.conditions.size(); ++i) {
             if (i > 0) {
@@ -79,13 +83,13 @@ std::string print(const TriggerScript& script) {
 }
 
 bool same_rules(const TriggerScript& a, const TriggerScript& b) {
-    if (a.rules.size() != b.rules.size()) return false;
+    if (a.rules().size() != b.rules().size()) return false;
     auto same_op = [](const TriggerOpcode& x, const TriggerOpcode& y) {
-        return x.name == y.name && x.arguments == y.arguments;
+        return x.name == y.name && std::ranges::equal(x.arguments, y.arguments);
     };
-    for (std::size_t r = 0; r < a.rules.size(); ++r) {
-        const TriggerRule& x = a.rules[r];
-        const TriggerRule& y = b.rules[r];
+    for (std::size_t r = 0; r < a.rules().size(); ++r) {
+        const TriggerRule& x = a.rules()[r];
+        const TriggerRule& y = b.rules()[r];
         if (x.conditions.size() != y.conditions.size() || !same_op(x.action, y.action)) return false;
         for (std::size_t i = 0; i < x.conditions.size(); ++i)
             if (x.conditions[i].connector != y.conditions[i].connector ||
@@ -141,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::uint64_t lines = 1;
     for (std::uint8_t b : bytes) lines += b == '\n';
-    for (const TriggerRule& rule : script->rules) {
+    for (const TriggerRule& rule : script->rules()) {
         FUZZ_CHECK(!rule.conditions.empty() && rule.conditions.front().connector == TriggerConnector::And);
         for (const TriggerCondition& c : rule.conditions) check_opcode(c.opcode, lines);
         check_opcode(rule.action, lines);
@@ -150,6 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = print(*script);
     auto again = parse_trigger_data(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     FUZZ_CHECK(again && same_rules(*script, *again));
+    // A copy stores the texts anew and compares equal.
+    FUZZ_CHECK(TriggerScript(*script) == *script);
 
     InputHandler handler(bytes);
     TriggerEngine engine(*script);

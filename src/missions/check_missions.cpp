@@ -41,13 +41,13 @@ Status check_missions(const std::string& archive_path, std::ostream& out) {
     for (const std::string& name : names) {
         const TriggerScript script = VH_TRY(load_mission_script(archive, name));
         CategoryStats& stats = categories[std::string(category_of(name))];
-        const auto rule_count = static_cast<std::uint64_t>(script.rules.size());
+        const auto rule_count = static_cast<std::uint64_t>(script.rules().size());
         stats.files += 1;
         stats.rules += rule_count;
         if (rule_count == 0) stats.empty_blocks += 1;
-        for (const TriggerRule& rule : script.rules) {
-            for (const TriggerCondition& c : rule.conditions) condition_names.insert(c.opcode.name);
-            action_names.insert(rule.action.name);
+        for (const TriggerRule& rule : script.rules()) {
+            for (const TriggerCondition& c : rule.conditions) condition_names.emplace(c.opcode.name);
+            action_names.emplace(rule.action.name);
         }
     }
 

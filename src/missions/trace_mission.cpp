@@ -1,10 +1,12 @@
 #include "missions/trace_mission.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,11 +27,14 @@ using Predicate = std::pair<std::string, std::vector<std::string>>;
 // each can be looked up with the other without copying texts.
 struct ByNameAndArguments {
     using is_transparent = void;
-    static auto key(const Predicate& p) { return std::tie(p.first, p.second); }
-    static auto key(const TriggerOpcode* o) { return std::tie(o->name, o->arguments); }
+    static std::string_view name(const Predicate& p) { return p.first; }
+    static std::string_view name(const TriggerOpcode* o) { return o->name; }
+    static const std::vector<std::string>& arguments(const Predicate& p) { return p.second; }
+    static std::span<const std::string_view> arguments(const TriggerOpcode* o) { return o->arguments; }
     template <class A, class B>
     bool operator()(const A& a, const B& b) const {
-        return key(a) < key(b);
+        if (name(a) != name(b)) return name(a) < name(b);
+        return std::ranges::lexicographical_compare(arguments(a), arguments(b), std::less<std::string_view>{});
     }
 };
 
@@ -92,7 +97,7 @@ std::optional<Predicate> read_condition_text(std::string_view typed) {
 
 ConditionSet conditions_of(const TriggerScript& script) {
     ConditionSet set;
-    for (const TriggerRule& rule : script.rules)
+    for (const TriggerRule& rule : script.rules())
         for (const TriggerCondition& c : rule.conditions) set.insert(&c.opcode);
     return set;
 }
@@ -106,7 +111,7 @@ public:
     TextResult<bool> condition(const TriggerOpcode& opcode) override { return inputs_.contains(&opcode); }
 
     Status action(const TriggerOpcode& opcode) override {
-        trace_ += "  line " + std::to_string(opcode.line) + ": " + opcode.name + "\n";
+        trace_ += "  line " + std::to_string(opcode.line) + ": " + std::string(opcode.name) + "\n";
         return {};
     }
 

@@ -179,7 +179,7 @@ TextResult<TrainingRoute> parse_training_route(std::span<const std::uint8_t> byt
     route.rules = VH_TRY(parse_trigger_data(bytes));
 
     const std::size_t n = route.points.size();
-    const std::size_t m = route.rules.rules.size();
+    const std::size_t m = route.rules.rules().size();
     if (m != n && m != n + 1)
         return std::unexpected("expected " + std::to_string(n) + " waypoint rules and up to one landing rule, found " +
                                std::to_string(m) + " rules");
@@ -189,7 +189,7 @@ TextResult<TrainingRoute> parse_training_route(std::span<const std::uint8_t> byt
         return op.name == name && op.arguments.size() == 1 && read_whole_number(op.arguments[0]) == r;
     };
     for (std::size_t i = 0; i < m; ++i) {
-        const TriggerRule& rule = route.rules.rules[i];
+        const TriggerRule& rule = route.rules.rules()[i];
         const std::uint64_t r = i + 1;
         const bool landing = r > n;
         const std::string_view condition = landing ? "landed" : "reached";

@@ -40,7 +40,7 @@ public:
             // Reached: flying over the waypoint, not driving past it.
             return flight_.altitude > kAirborneAltitude && within_radius(flight_, positions[w]);
         }
-        return std::unexpected("unknown training condition: " + opcode.name);
+        return std::unexpected("unknown training condition: " + std::string(opcode.name));
     }
 
     Status action(const TriggerOpcode& opcode) override {
@@ -65,7 +65,7 @@ public:
             flight_.completed = true;
             return {};
         }
-        return std::unexpected("unknown training action: " + opcode.name);
+        return std::unexpected("unknown training action: " + std::string(opcode.name));
     }
 
 private:
@@ -75,7 +75,7 @@ private:
         if (opcode.arguments.size() != 1) return std::unexpected("expected one waypoint number");
         const auto k = read_whole_number(opcode.arguments[0]);
         if (!k || *k < 1 || *k > training_.objective_total())
-            return std::unexpected("unknown waypoint: " + opcode.arguments[0]);
+            return std::unexpected("unknown waypoint: " + std::string(opcode.arguments[0]));
         return *k - 1;
     }
 

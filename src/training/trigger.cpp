@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -23,13 +23,14 @@ constexpr std::array<bool, 256> kWhitespace = [] {
     return t;
 }();
 
-// Characters allowed in an opcode name: ASCII letters, digits and "_".
-constexpr std::array<bool, 256> kNameCharacter = [] {
-    std::array<bool, 256> t{};
-    for (std::size_t c = 'a'; c <= 'z'; ++c) t[c] = true;
-    for (std::size_t c = 'A'; c <= 'Z'; ++c) t[c] = true;
-    for (std::size_t c = '0'; c <= '9'; ++c) t[c] = true;
-    t['_'] = true;
+// Opcode names: ASCII letters, digits and "_", each mapped to itself
+// case-folded; every other character maps to 0.
+constexpr std::array<char, 256> kNameFold = [] {
+    std::array<char, 256> t{};
+    for (char c = 'a'; c <= 'z'; ++c) t[static_cast<unsigned char>(c)] = c;
+    for (char c = 'A'; c <= 'Z'; ++c) t[static_cast<unsigned char>(c)] = static_cast<char>(c - 'A' + 'a');
+    for (char c = '0'; c <= '9'; ++c) t[static_cast<unsigned char>(c)] = c;
+    t['_'] = '_';
     return t;
 }();
 
@@ -97,33 +98,63 @@ bool is_keyword(Text name) {
     return name == "if" || name == "or" || name == "and" || name == "then" || name == "andn";
 }
 
-// Reads "name, argument, ..." from the content of line `line`.
-TextResult<TriggerOpcode> parse_opcode(Text content, std::uint64_t line) {
+// Reads "name, argument, ..." from the content of line `line`, storing the
+// name and the arguments in `storage`.
+TextResult<TriggerOpcode> parse_opcode(Text content, std::uint64_t line, Arena& storage) {
     const std::size_t comma = content.find(',');
     const Text name_part = trim(content.substr(0, comma));
+    Text rest = comma == Text::npos ? Text() : content.substr(comma + 1);
+    const std::size_t count = comma == Text::npos ? 0 : 1 + static_cast<std::size_t>(std::ranges::count(rest, ','));
 
-    TriggerOpcode op;
-    op.line = line;
-    op.name.resize(name_part.size());
+    // The name and the arguments are pieces of the content, so its length
+    // is room enough for their texts; the rest is handed back.
+    Text* arguments = count > 0 ? storage.allocate<Text>(count) : nullptr;
+    char* const text = storage.allocate<char>(content.size());
     for (std::size_t i = 0; i < name_part.size(); ++i) {
-        if (!kNameCharacter[static_cast<unsigned char>(name_part[i])])
-            return std::unexpected(at_line(line, "expected a condition or action opcode"));
-        op.name[i] = fold(name_part[i]);
+        text[i] = kNameFold[static_cast<unsigned char>(name_part[i])];
+        if (text[i] == 0) return std::unexpected(at_line(line, "expected a condition or action opcode"));
     }
-    if (op.name.empty() || is_keyword(op.name))
+    const Text name(text, name_part.size());
+    if (name.empty() || is_keyword(name))
         return std::unexpected(at_line(line, "expected a condition or action opcode"));
 
-    if (comma == Text::npos) return op;
-    Text rest = content.substr(comma + 1);
-    op.arguments.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ',')) + 1);
-    while (true) {
+    char* out = text + name.size();
+    for (std::size_t i = 0; i < count; ++i) {
         const std::size_t next = rest.find(',');
         const Text argument = trim(rest.substr(0, next));
         if (argument.empty()) return std::unexpected(at_line(line, "empty opcode argument"));
-        op.arguments.emplace_back(argument);
-        if (next == Text::npos) return op;
-        rest.remove_prefix(next + 1);
+        std::memcpy(out, argument.data(), argument.size());
+        arguments[i] = Text(out, argument.size());
+        out += argument.size();
+        rest.remove_prefix(next == Text::npos ? rest.size() : next + 1);
     }
+    storage.give_back(static_cast<std::size_t>(text + content.size() - out));
+    return TriggerOpcode{name, {arguments, count}, line};
+}
+
+// A copy of `op` whose texts and list live in `storage`.
+TriggerOpcode store_opcode(const TriggerOpcode& op, Arena& storage) {
+    std::size_t size = op.name.size();
+    for (const Text a : op.arguments) size += a.size();
+    Text* const arguments = storage.allocate<Text>(op.arguments.size());
+    char* out = storage.allocate<char>(size);
+    const auto store = [&out](Text s) {
+        if (s.empty()) return Text();  // memcpy takes no null pointer, even for nothing
+        std::memcpy(out, s.data(), s.size());
+        out += s.size();
+        return Text(out - s.size(), s.size());
+    };
+    const Text name = store(op.name);
+    for (std::size_t i = 0; i < op.arguments.size(); ++i) arguments[i] = store(op.arguments[i]);
+    return {name, {arguments, op.arguments.size()}, op.line};
+}
+
+// A copy of a rule's list of conditions in `storage`; their opcodes are
+// copied only as views.
+std::span<const TriggerCondition> store_conditions(std::span<const TriggerCondition> conditions, Arena& storage) {
+    TriggerCondition* const stored = storage.allocate<TriggerCondition>(conditions.size());
+    std::uninitialized_copy(conditions.begin(), conditions.end(), stored);
+    return {stored, conditions.size()};
 }
 
 std::string handler_failure(const TriggerOpcode& op, Text message) {
@@ -137,6 +168,37 @@ std::string handler_failure(const TriggerOpcode& op, Text message) {
 }
 
 }  // namespace
+
+bool TriggerOpcode::operator==(const TriggerOpcode& other) const {
+    return name == other.name && std::ranges::equal(arguments, other.arguments) && line == other.line;
+}
+
+bool TriggerRule::operator==(const TriggerRule& other) const {
+    return std::ranges::equal(conditions, other.conditions) && action == other.action;
+}
+
+TriggerScript::TriggerScript(const TriggerScript& other) {
+    rules_.reserve(other.rules().size(), storage_);
+    for (const TriggerRule& rule : other.rules()) add_rule(rule);
+}
+
+TriggerScript& TriggerScript::operator=(const TriggerScript& other) {
+    if (this != &other) *this = TriggerScript(other);
+    return *this;
+}
+
+void TriggerScript::add_rule(const TriggerRule& rule) {
+    // `rule` may be one of this script's own: nothing it views ever moves.
+    TriggerCondition* const conditions = storage_.allocate<TriggerCondition>(rule.conditions.size());
+    for (std::size_t i = 0; i < rule.conditions.size(); ++i) {
+        const TriggerCondition& c = rule.conditions[i];
+        std::construct_at(conditions + i, c.connector, store_opcode(c.opcode, storage_));
+    }
+    const TriggerOpcode action = store_opcode(rule.action, storage_);
+    rules_.push_back({{conditions, rule.conditions.size()}, action}, storage_);
+}
+
+bool TriggerScript::operator==(const TriggerScript& other) const { return std::ranges::equal(rules(), other.rules()); }
 
 bool is_trigger_begin_marker(std::string_view line) { return is_marker(line, kBeginPhrase); }
 
@@ -153,12 +215,8 @@ TextResult<TriggerScript> parse_trigger_data(std::span<const std::uint8_t> bytes
     enum class Expect { RuleOrEnd, Condition, ConnectorOrThen, Action, EndMarker };
     Expect expect = Expect::RuleOrEnd;
     TriggerScript script;
-    // A rule takes at least 11 bytes ("if\na\nthen\nb"), so this never
-    // grows: large blocks parse without copying the rules around, and the
-    // capacity left unused is address space that is never touched.
-    script.rules.reserve(bytes.size() / 12 + 1);
-    // The rule being read gathers its conditions here and takes them over,
-    // sized exactly, when its action is read.
+    // The rule being read gathers its conditions here and stores them, in
+    // one piece, when its action is read.
     std::vector<TriggerCondition> conditions;
     TriggerConnector pending = TriggerConnector::And;
     std::uint64_t skip_line = 0;  // line of the "<"
@@ -186,7 +244,7 @@ TextResult<TriggerScript> parse_trigger_data(std::span<const std::uint8_t> bytes
             }
             break;
         case Expect::Condition: {
-            conditions.push_back({pending, VH_TRY(parse_opcode(content, n))});
+            conditions.push_back({pending, VH_TRY(parse_opcode(content, n, script.storage_))});
             expect = Expect::ConnectorOrThen;
             break;
         }
@@ -206,11 +264,8 @@ TextResult<TriggerScript> parse_trigger_data(std::span<const std::uint8_t> bytes
             expect = Expect::Condition;
             break;
         case Expect::Action: {
-            TriggerOpcode action = VH_TRY(parse_opcode(content, n));
-            TriggerRule& rule = script.rules.emplace_back();
-            rule.conditions.reserve(conditions.size());
-            std::move(conditions.begin(), conditions.end(), std::back_inserter(rule.conditions));
-            rule.action = std::move(action);
+            const TriggerOpcode action = VH_TRY(parse_opcode(content, n, script.storage_));
+            script.rules_.push_back({store_conditions(conditions, script.storage_), action}, script.storage_);
             expect = Expect::RuleOrEnd;
             break;
         }
@@ -261,11 +316,11 @@ TextResult<bool> evaluate_conditions(const TriggerRule& rule, TriggerHandler& ha
 }
 
 TriggerEngine::TriggerEngine(const TriggerScript& script)
-    : script_(&script), fired_(script.rules.size(), false) {}
+    : script_(&script), fired_(script.rules().size(), false) {}
 
 TextResult<std::uint64_t> TriggerEngine::tick(TriggerHandler& handler) {
     std::uint64_t count = 0;
-    const auto& rules = script_->rules;
+    const auto rules = script_->rules();
     for (std::size_t i = 0; i < rules.size(); ++i) {
         if (fired_[i]) continue;
         const bool holds = VH_TRY(evaluate_conditions(rules[i], handler));

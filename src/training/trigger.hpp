@@ -2,27 +2,33 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/arena.hpp"
 #include "core/result.hpp"
 
 namespace vh {
 
 // Texts of the rule language hold characters U+0000 to U+00FF: the input is
-// read as ISO-8859-1, one byte per character, and a std::string here holds
-// one byte per character (not UTF-8).
+// read as ISO-8859-1, one byte per character, and a text here holds one byte
+// per character (not UTF-8).
+//
+// An opcode, a condition and a rule view texts and lists that their script
+// stores: a script keeps all of them, and the array of its rules, in one
+// arena, so that a rule costs no allocation of its own. They stay valid as
+// long as the script does, however it grows or moves.
 
 enum class TriggerConnector { And, Or, AndNot };
 
 // One opcode line: "reached, 1".
 struct TriggerOpcode {
-    std::string name;                    // ASCII-lowercased, [a-z0-9_]+, never a keyword
-    std::vector<std::string> arguments;  // trimmed, case kept, none empty
-    std::uint64_t line = 0;              // 1-based line in the whole input
+    std::string_view name;                        // ASCII-lowercased, [a-z0-9_]+, never a keyword
+    std::span<const std::string_view> arguments;  // trimmed, case kept, none empty
+    std::uint64_t line = 0;                       // 1-based line in the whole input
 
-    bool operator==(const TriggerOpcode&) const = default;
+    // Equal texts and line, wherever they are stored.
+    bool operator==(const TriggerOpcode& other) const;
 };
 
 struct TriggerCondition {
@@ -33,16 +39,36 @@ struct TriggerCondition {
 };
 
 struct TriggerRule {
-    std::vector<TriggerCondition> conditions;
+    std::span<const TriggerCondition> conditions;
     TriggerOpcode action;
 
-    bool operator==(const TriggerRule&) const = default;
+    bool operator==(const TriggerRule& other) const;
 };
 
-struct TriggerScript {
-    std::vector<TriggerRule> rules;
+// The rules of a trigger-data block, in file order, with the texts and
+// lists they view. Copying a script copies them all.
+class TriggerScript {
+public:
+    TriggerScript() = default;
+    TriggerScript(const TriggerScript& other);
+    TriggerScript& operator=(const TriggerScript& other);
+    TriggerScript(TriggerScript&&) noexcept = default;
+    TriggerScript& operator=(TriggerScript&&) noexcept = default;
+    ~TriggerScript() = default;
 
-    bool operator==(const TriggerScript&) const = default;
+    std::span<const TriggerRule> rules() const { return rules_.view(); }
+
+    // Appends a rule built by hand, copying its texts and lists, so that
+    // what it views may go away afterwards.
+    void add_rule(const TriggerRule& rule);
+
+    bool operator==(const TriggerScript& other) const;
+
+private:
+    friend TextResult<TriggerScript> parse_trigger_data(std::span<const std::uint8_t> bytes);
+
+    Arena storage_;  // the texts, argument lists, condition lists and rules
+    ArenaArray<TriggerRule> rules_;
 };
 
 // Gives the opcodes their meaning. The engine asks `condition` while

@@ -37,13 +37,13 @@ TEST(DemoMissionsTest, EveryMissionParsesAndTheCorpusIsVaried) {
         ASSERT_TRUE(bytes) << bytes.error().message;
         const auto script = parse_trigger_data(*bytes);
         ASSERT_TRUE(script) << script.error();
-        empty_blocks += script->rules.empty();
-        for (const TriggerRule& rule : script->rules) {
+        empty_blocks += script->rules().empty();
+        for (const TriggerRule& rule : script->rules()) {
             for (std::size_t i = 0; i < rule.conditions.size(); ++i) {
                 if (i > 0) connectors.insert(rule.conditions[i].connector);
-                conditions.insert(rule.conditions[i].opcode.name);
+                conditions.emplace(rule.conditions[i].opcode.name);
             }
-            actions.insert(rule.action.name);
+            actions.emplace(rule.action.name);
         }
 
         const std::string text = lowered(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));

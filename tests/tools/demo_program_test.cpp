@@ -32,11 +32,11 @@ Corpus count_corpus() {
         const auto script = parse_trigger_data(archive->read_entry(name).value()).value();
         auto& c = corpus.categories[name.starts_with("mp") ? "multiplayer" : "campaign-named"];
         c[0] += 1;
-        c[1] += script.rules.size();
-        c[2] += script.rules.empty();
-        for (const TriggerRule& rule : script.rules) {
-            for (const TriggerCondition& condition : rule.conditions) corpus.conditions.insert(condition.opcode.name);
-            corpus.actions.insert(rule.action.name);
+        c[1] += script.rules().size();
+        c[2] += script.rules().empty();
+        for (const TriggerRule& rule : script.rules()) {
+            for (const TriggerCondition& condition : rule.conditions) corpus.conditions.emplace(condition.opcode.name);
+            corpus.actions.emplace(rule.action.name);
         }
     }
     return corpus;
@@ -64,18 +64,18 @@ TEST(DemoProgramTest, TraceShowsTheOpeningRuleFiring) {
     auto archive = ResourceArchive::open(VH_DEMO_ARCHIVE);
     ASSERT_TRUE(archive);
     const auto script = parse_trigger_data(archive->read_entry("m01.mis").value()).value();
-    ASSERT_FALSE(script.rules.empty());
-    const TriggerRule& opening = script.rules.front();
+    ASSERT_FALSE(script.rules().empty());
+    const TriggerRule& opening = script.rules().front();
     ASSERT_EQ(opening.conditions.size(), 1u);
     const TriggerOpcode& condition = opening.conditions.front().opcode;
     ASSERT_EQ(condition.arguments.size(), 1u);
 
     const auto run = test::run_process(test::program_path(),
-                                       {"--trace-mission", "m01.mis", condition.name + ", " + condition.arguments[0]},
+                                       {"--trace-mission", "m01.mis", std::string(condition.name) + ", " + std::string(condition.arguments[0])},
                                        data_folder());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "m01.mis: synthetic predicate inputs, provisional OR-of-conjunctions evaluation\n"
-                       "  line " + std::to_string(opening.action.line) + ": " + opening.action.name + "\n"
+                       "  line " + std::to_string(opening.action.line) + ": " + std::string(opening.action.name) + "\n"
                        "Tick 1: 1 actions\n"
                        "Tick 2 (same inputs): 0 actions\n");
 }

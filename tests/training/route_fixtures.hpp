@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,9 +46,73 @@ inline std::string route_rules(int n, bool landing) {
     return text + "<\n; trigger data ends\n";
 }
 
-// An opcode line as the parser gives it: name, arguments, line number.
-inline TriggerOpcode op(std::string name, std::vector<std::string> arguments, std::uint64_t line) {
+// An opcode line as the parser gives it, holding its own texts: name,
+// arguments, line number.
+struct Op {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::uint64_t line = 0;
+};
+
+inline Op op(std::string name, std::vector<std::string> arguments, std::uint64_t line) {
     return {std::move(name), std::move(arguments), line};
+}
+
+inline bool operator==(const TriggerOpcode& a, const Op& b) {
+    return a.name == b.name && std::ranges::equal(a.arguments, b.arguments) && a.line == b.line;
+}
+
+// Shown as the line the parser read, "line 3: reached, 1", when a test fails.
+template <class Opcode>
+void print_opcode(const Opcode& o, std::ostream* out) {
+    *out << "line " << o.line << ": " << o.name;
+    for (const auto& a : o.arguments) *out << ", " << a;
+}
+inline void PrintTo(const Op& o, std::ostream* out) { print_opcode(o, out); }
+
+}  // namespace vh::test
+
+namespace vh {
+
+inline void PrintTo(const TriggerOpcode& o, std::ostream* out) { test::print_opcode(o, out); }
+
+}  // namespace vh
+
+namespace vh::test {
+
+// A rule built by hand: its conditions with their connectors, its action.
+struct Rule {
+    std::vector<std::pair<TriggerConnector, Op>> conditions;
+    Op action;
+};
+
+// Appends rules built by hand to `script`, as a script that did not come
+// from the parser.
+inline void add_rules(TriggerScript& script, const std::vector<Rule>& rules) {
+    for (const Rule& rule : rules) {
+        // The views below live until add_rule has copied what they show.
+        std::vector<std::vector<std::string_view>> arguments;
+        const auto view = [&arguments](const Op& o) {
+            const auto& a = arguments.emplace_back(o.arguments.begin(), o.arguments.end());
+            return TriggerOpcode{o.name, a, o.line};
+        };
+        std::vector<TriggerCondition> conditions;
+        for (const auto& [connector, o] : rule.conditions) conditions.push_back({connector, view(o)});
+        script.add_rule({conditions, view(rule.action)});
+    }
+}
+
+inline TriggerScript script_of_rules(const std::vector<Rule>& rules) {
+    TriggerScript script;
+    add_rules(script, rules);
+    return script;
+}
+
+// A copy of the first `count` rules of `script`.
+inline TriggerScript first_rules(const TriggerScript& script, std::size_t count) {
+    TriggerScript first;
+    for (const TriggerRule& rule : script.rules().first(count)) first.add_rule(rule);
+    return first;
 }
 
 }  // namespace vh::test

@@ -34,9 +34,9 @@ TEST(Route, ParsesTheBuiltInRoute) {
     const auto route = parse(text);
     ASSERT_TRUE(route) << route.error();
     EXPECT_EQ(route->points, (std::vector<RoutePoint>{{0, 45}, {0, 90}, {0, 135}}));
-    ASSERT_EQ(route->rules.rules.size(), 4u);
-    EXPECT_EQ(route->rules.rules[3].action.name, "finish");
-    EXPECT_EQ(route->rules.rules[3].action.line, 25u);
+    ASSERT_EQ(route->rules.rules().size(), 4u);
+    EXPECT_EQ(route->rules.rules()[3].action.name, "finish");
+    EXPECT_EQ(route->rules.rules()[3].action.line, 25u);
     EXPECT_TRUE(route->has_landing);
 }
 
@@ -71,7 +71,7 @@ TEST(Route, AcceptsWhatUsersWrite) {
             EXPECT_EQ(route->points, c.points) << c.name;
         }
         EXPECT_EQ(route->has_landing, c.has_landing) << c.name;
-        EXPECT_EQ(route->rules.rules.size(), route->points.size() + (c.has_landing ? 1 : 0)) << c.name;
+        EXPECT_EQ(route->rules.rules().size(), route->points.size() + (c.has_landing ? 1 : 0)) << c.name;
     }
 }
 

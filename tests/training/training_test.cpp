@@ -121,7 +121,7 @@ TEST_F(Training, HeightAndRadiusBoundaries) {
 
 TEST_F(Training, DistancesDoNotWrap) {
     route.points = {{-495, 0}};
-    route.rules.rules.resize(1);
+    route.rules = test::first_rules(route.rules, 1);
     route.has_landing = false;
     TrainingState training = start();
     ASSERT_EQ(training.positions()[0], (WorldPoint{5, 300}));
@@ -166,7 +166,7 @@ TEST_F(Training, LandsBesideTheLastWaypoint) {
 }
 
 TEST_F(Training, RouteWithoutLandingCompletesOnTheLastWaypoint) {
-    route.rules.rules.pop_back();
+    route.rules = test::first_rules(route.rules, route.rules.rules().size() - 1);
     route.has_landing = false;
     TrainingState training = start();
     confirm_waypoints(training);
@@ -198,11 +198,11 @@ using test::op;
 TEST_F(Training, HandlerErrors) {
     // Rules built by hand, as a script that did not pass the route checks;
     // the helicopter is over the first waypoint, in flight.
-    const TriggerOpcode advance1 = op("advance", {"1"}, 9);
+    const test::Op advance1 = op("advance", {"1"}, 9);
     struct Case {
         const char* name;
-        TriggerOpcode condition;
-        TriggerOpcode action;
+        test::Op condition;
+        test::Op action;
         std::string message;
     } cases[] = {
         {"no argument", op("reached", {}, 5), advance1, "line 5 (reached): expected one waypoint number"},
@@ -222,7 +222,7 @@ TEST_F(Training, HandlerErrors) {
          "line 9 (explode): unknown waypoint: 9"},
     };
     for (const auto& c : cases) {
-        route.rules.rules = {TriggerRule{{TriggerCondition{TriggerConnector::And, c.condition}}, c.action}};
+        route.rules = test::script_of_rules({{{{TriggerConnector::And, c.condition}}, c.action}});
         TrainingState training = start();
         place(500, 345, 10, 10);
         const Status status = training.tick(flight);
@@ -231,7 +231,7 @@ TEST_F(Training, HandlerErrors) {
     }
 
     // A condition for another objective is false before its name is looked at.
-    route.rules.rules = {TriggerRule{{TriggerCondition{TriggerConnector::And, op("over", {"2"}, 5)}}, advance1}};
+    route.rules = test::script_of_rules({{{{TriggerConnector::And, op("over", {"2"}, 5)}}, advance1}});
     TrainingState training = start();
     EXPECT_TRUE(training.tick(flight));
 }
@@ -241,7 +241,7 @@ TEST_F(Training, LandingObjectiveErrors) {
     // helicopter flies over the three waypoints and sets down beside the last.
     struct Case {
         const char* name;
-        TriggerOpcode condition, action;
+        test::Op condition, action;
         bool has_landing;
         std::string message;
     } cases[] = {
@@ -252,10 +252,10 @@ TEST_F(Training, LandingObjectiveErrors) {
         {"landing in a route without one", op("landed", {"4"}, 23), op("finish", {"4"}, 25), false,
          "line 23 (landed): unknown waypoint: 4"},
     };
-    const auto waypoint_rules = route.rules.rules;
+    const TriggerScript waypoint_rules = test::first_rules(route.rules, 3);
     for (const auto& c : cases) {
-        route.rules.rules = waypoint_rules;
-        route.rules.rules.back() = TriggerRule{{TriggerCondition{TriggerConnector::And, c.condition}}, c.action};
+        route.rules = waypoint_rules;
+        test::add_rules(route.rules, {{{{TriggerConnector::And, c.condition}}, c.action}});
         route.has_landing = c.has_landing;
         TrainingState training = start();
         Status status;
@@ -270,7 +270,7 @@ TEST_F(Training, LandingObjectiveErrors) {
 
     // A landing objective with no waypoint to land beside.
     route.points.clear();
-    route.rules.rules = {TriggerRule{{TriggerCondition{TriggerConnector::And, op("landed", {"1"}, 3)}}, op("finish", {"1"}, 5)}};
+    route.rules = test::script_of_rules({{{{TriggerConnector::And, op("landed", {"1"}, 3)}}, op("finish", {"1"}, 5)}});
     route.has_landing = true;
     TrainingState empty = start();
     EXPECT_EQ(empty.tick(flight).error(), "line 3 (landed): missing training objective position");

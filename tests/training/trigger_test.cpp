@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,14 +49,14 @@ TEST(TriggerParser, ReadsRulesWithTheirConnectorsAndLines) {
     auto r = parse(text);
     ASSERT_TRUE(r) << r.error();
     using C = TriggerConnector;
-    const TriggerScript expected{{
+    const TriggerScript expected = test::script_of_rules({
         {{{C::And, op("reached", {"1"}, 7)},
           {C::Or, op("reached", {"2"}, 9)},
           {C::And, op("altitude", {"Above 30", "x"}, 11)},
           {C::AndNot, op("landed", {}, 13)}},
          op("advance", {"1"}, 15)},
         {{{C::And, op("a_b9", {}, 18)}}, op("finish", {}, 20)},
-    }};
+    });
     EXPECT_EQ(*r, expected);
 
     // The same text with CR LF line ends gives the same script, lines and all.
@@ -88,7 +89,7 @@ TEST(TriggerParser, RecognisesMarkers) {
         auto r = parse(c.line + "\n<\n; trigger data ends");
         if (c.begins) {
             ASSERT_TRUE(r) << c.line << ": " << r.error();
-            EXPECT_TRUE(r->rules.empty());
+            EXPECT_TRUE(r->rules().empty());
         } else {
             ASSERT_FALSE(r) << c.line;
             EXPECT_EQ(r.error(), "missing trigger data begin marker") << c.line;
@@ -136,8 +137,8 @@ TEST(TriggerParser, ReadsOpcodeLines) {
         // The content is the condition (line 3) and the action (line 5).
         auto r = parse(block("IF\n" + c.content + "\nTHEN\n" + c.content));
         ASSERT_TRUE(r) << c.content << ": " << r.error();
-        ASSERT_EQ(r->rules.size(), 1u);
-        const TriggerRule& rule = r->rules[0];
+        ASSERT_EQ(r->rules().size(), 1u);
+        const TriggerRule& rule = r->rules()[0];
         ASSERT_EQ(rule.conditions.size(), 1u);
         EXPECT_EQ(rule.conditions[0].opcode, op(c.name, c.arguments, 3)) << c.content;
         EXPECT_EQ(rule.action, op(c.name, c.arguments, 5)) << c.content;
@@ -241,28 +242,86 @@ TEST(TriggerParser, HandlesAnyInputInLinearTime) {
     for (int i = 0; i < 100'000; ++i) many += "IF\nreached, 1\nTHEN\nadvance, 1\n";
     auto script = parse(many + "<\n; trigger data ends\n");
     ASSERT_TRUE(script) << script.error();
-    ASSERT_EQ(script->rules.size(), 100'000u);
-    EXPECT_EQ(script->rules.back().action, op("advance", {"1"}, 400'001));
+    ASSERT_EQ(script->rules().size(), 100'000u);
+    EXPECT_EQ(script->rules().back().action, op("advance", {"1"}, 400'001));
+}
+
+// Rules whose texts all differ, `count` of them, enough to fill many blocks
+// of a script's storage: rule i is on lines 2 + 6i to 7 + 6i.
+std::string distinct_rules(int count, const std::string& prefix) {
+    std::string text = "; trigger data begins\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string k = std::to_string(i);
+        text += "IF\n" + prefix + "C" + k + ", a" + k + ", B" + k + "\nOR\nd" + k + "\nTHEN\nact_" + k + ", " + k + "\n";
+    }
+    return text + "<\n; trigger data ends\n";
+}
+
+void expect_distinct_rules(const TriggerScript& script, int count, const std::string& prefix) {
+    ASSERT_EQ(script.rules().size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::string k = std::to_string(i);
+        const auto line = static_cast<std::uint64_t>(2 + 6 * i);
+        const TriggerRule& rule = script.rules()[static_cast<std::size_t>(i)];
+        ASSERT_EQ(rule.conditions.size(), 2u) << i;
+        ASSERT_EQ(rule.conditions[0].opcode, op(prefix + "c" + k, {"a" + k, "B" + k}, line + 1)) << i;
+        ASSERT_EQ(rule.conditions[1].connector, TriggerConnector::Or) << i;
+        ASSERT_EQ(rule.conditions[1].opcode, op("d" + k, {}, line + 3)) << i;
+        ASSERT_EQ(rule.action, op("act_" + k, {k}, line + 5)) << i;
+    }
+}
+
+TEST(TriggerScript, KeepsEveryTextAsItGrowsMovesAndIsCopied) {
+    constexpr int kRules = 20'000;
+    auto parsed = parse(distinct_rules(kRules, "x"));
+    ASSERT_TRUE(parsed) << parsed.error();
+    expect_distinct_rules(*parsed, kRules, "x");
+
+    TriggerScript moved = std::move(*parsed);
+    expect_distinct_rules(moved, kRules, "x");
+
+    // A copy has texts of its own: the original goes away and its memory
+    // serves another script.
+    const TriggerScript copy = moved;
+    moved = TriggerScript();
+    const auto other = parse(distinct_rules(kRules, "y"));
+    ASSERT_TRUE(other) << other.error();
+    expect_distinct_rules(copy, kRules, "x");
+    expect_distinct_rules(*other, kRules, "y");
+
+    // A rule built by hand keeps copies of texts that go away.
+    TriggerScript built;
+    {
+        const std::string name = "built";
+        const std::string argument = "arg";
+        const std::string_view arguments[] = {argument};
+        const TriggerCondition condition{TriggerConnector::And, {name, arguments, 4}};
+        built.add_rule({{&condition, 1}, {name, {}, 6}});
+    }
+    ASSERT_EQ(built.rules().size(), 1u);
+    ASSERT_EQ(built.rules()[0].conditions.size(), 1u);
+    EXPECT_EQ(built.rules()[0].conditions[0].opcode, op("built", {"arg"}, 4));
+    EXPECT_EQ(built.rules()[0].action, op("built", {}, 6));
 }
 
 // Answers conditions from a table and records what the engine asks and does.
 class TableHandler : public TriggerHandler {
 public:
-    std::map<std::string, TextResult<bool>> answers;
-    std::map<std::string, std::string> failing_actions;
+    std::map<std::string, TextResult<bool>, std::less<>> answers;
+    std::map<std::string, std::string, std::less<>> failing_actions;
     std::vector<std::string> asked;
     std::vector<std::string> done;
 
     TextResult<bool> condition(const TriggerOpcode& o) override {
-        asked.push_back(o.name);
+        asked.emplace_back(o.name);
         auto it = answers.find(o.name);
         return it == answers.end() ? false : it->second;
     }
     Status action(const TriggerOpcode& o) override {
         if (auto it = failing_actions.find(o.name); it != failing_actions.end())
             return std::unexpected(it->second);
-        done.push_back(o.name);
-        answers[o.name] = true;  // an action makes the condition of its name true
+        done.emplace_back(o.name);
+        answers.insert_or_assign(std::string(o.name), true);  // an action makes the condition of its name true
         return {};
     }
 };
@@ -273,12 +332,14 @@ TriggerScript script_of(const std::string& body) {
     return r ? *r : TriggerScript{};
 }
 
-// "a AND b OR c" -> the rule "IF a AND b OR c THEN x", one word per line.
-TriggerRule rule_of(const std::string& words) {
+// "a AND b OR c" -> the script of one rule "IF a AND b OR c THEN x", one
+// word per line.
+TriggerScript rule_of(const std::string& words) {
     std::string body = "IF\n";
     for (char c : words) body += c == ' ' ? '\n' : c;
     auto script = script_of(body + "\nTHEN\nx");
-    return script.rules.empty() ? TriggerRule{} : script.rules[0];
+    EXPECT_EQ(script.rules().size(), 1u) << words;
+    return script;
 }
 
 TEST(TriggerEvaluation, IsAnOrOfConjunctionsWithShortCircuits) {
@@ -303,7 +364,9 @@ TEST(TriggerEvaluation, IsAnOrOfConjunctionsWithShortCircuits) {
     for (const auto& c : cases) {
         TableHandler h;
         h.answers = {{"a", true}, {"b", false}, {"c", true}, {"fail", std::unexpected("boom")}};
-        auto v = evaluate_conditions(rule_of(c.rule), h);
+        const TriggerScript script = rule_of(c.rule);
+        ASSERT_FALSE(script.rules().empty());
+        auto v = evaluate_conditions(script.rules()[0], h);
         ASSERT_TRUE(v) << c.rule << ": " << v.error();
         EXPECT_EQ(*v, c.value) << c.rule;
         EXPECT_EQ(h.asked, c.asked) << c.rule;
@@ -314,17 +377,20 @@ TEST(TriggerEvaluation, Failures) {
     TableHandler h;
     h.answers = {{"a", true}, {"fail", std::unexpected("no such waypoint")}};
     // Conditions on lines 3, 5 and 7.
-    auto v = evaluate_conditions(rule_of("a AND fail OR a"), h);
+    const TriggerScript script = rule_of("a AND fail OR a");
+    ASSERT_FALSE(script.rules().empty());
+    auto v = evaluate_conditions(script.rules()[0], h);
     ASSERT_FALSE(v);
     EXPECT_EQ(v.error(), "line 5 (fail): no such waypoint");
 
     // Rules the parser never makes.
     h.asked.clear();
-    TriggerRule empty{{}, op("go", {}, 12)};
+    const TriggerRule empty{{}, {"go", {}, 12}};
     v = evaluate_conditions(empty, h);
     ASSERT_FALSE(v);
     EXPECT_EQ(v.error(), "line 12: rule has no condition");
-    TriggerRule or_first{{{TriggerConnector::Or, op("a", {}, 7)}}, op("go", {}, 9)};
+    const TriggerCondition or_a{TriggerConnector::Or, {"a", {}, 7}};
+    const TriggerRule or_first{{&or_a, 1}, {"go", {}, 9}};
     v = evaluate_conditions(or_first, h);
     ASSERT_FALSE(v);
     EXPECT_EQ(v.error(), "line 7: invalid first connector");

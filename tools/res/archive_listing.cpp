@@ -51,7 +51,7 @@ std::string model_text(ResourceArchive& archive, std::span<const std::uint8_t> b
 std::string mission_text(std::span<const std::uint8_t> bytes) {
     auto script = parse_trigger_data(bytes);
     if (!script) return "mission, error: " + script.error();
-    return "mission, " + count(script->rules.size(), "rule", "rules");
+    return "mission, " + count(script->rules().size(), "rule", "rules");
 }
 
 // Where a lookup by name (what the program does) cannot reach the entry:
