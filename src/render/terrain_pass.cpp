@@ -212,24 +212,29 @@ struct MarchSetup {
     std::array<std::uint32_t, kMaxSamples> stop_row;
 };
 
-constexpr std::uint32_t kLineColumns = 16;   // 64 bytes of a frame row: one cache line
-constexpr std::uint32_t kBlockColumns = 64;
-// 64 columns of up to 2304 rows: 576 KiB, in the second-level cache. Taller
-// frames march fewer columns at a time; a frame taller than the whole
-// buffer is drawn straight into its columns.
-constexpr std::size_t kColumnBufferPixels = std::size_t{kBlockColumns} * 2304;
+constexpr std::uint32_t kLineColumns = 16;  // 64 bytes of a frame row: one cache line
+constexpr std::uint32_t kBlockColumns = Framebuffer::kScratchColumns;
+// The framebuffer's working memory: 64 columns of up to 2304 rows, 576 KiB,
+// in the second-level cache. Taller frames march fewer columns at a time;
+// a frame taller than the whole buffer is drawn straight into its columns.
+constexpr std::size_t kColumnBufferPixels = std::size_t{kBlockColumns} * Framebuffer::kScratchRows;
 
-// A block of neighbouring columns, marched column-major into a buffer
-// before they go into the frame.
+// A block of neighbouring columns, marched column-major into the
+// framebuffer's working memory before they go into the frame.
 struct ColumnBlock {
-    explicit ColumnBlock(std::uint32_t frame_height) : height(frame_height) {}
+    explicit ColumnBlock(Framebuffer& framebuffer) : height(framebuffer.height) {
+        // A framebuffer made without its working memory gets it here, once.
+        const std::size_t needed = Framebuffer::scratch_pixels(height);
+        if (framebuffer.scratch.size() < needed) framebuffer.scratch.resize(needed);
+        pixels = framebuffer.scratch.data();
+    }
 
-    std::uint32_t* column(std::uint32_t i) { return pixels.data() + std::size_t{i} * height; }
-    const std::uint32_t* column(std::uint32_t i) const { return pixels.data() + std::size_t{i} * height; }
+    std::uint32_t* column(std::uint32_t i) { return pixels + std::size_t{i} * height; }
+    const std::uint32_t* column(std::uint32_t i) const { return pixels + std::size_t{i} * height; }
 
     std::uint32_t height;
     std::array<std::uint32_t, kBlockColumns> sky_end;  // rows [0, sky_end[i]) of column i are sky
-    std::array<std::uint32_t, kColumnBufferPixels> pixels;
+    std::uint32_t* pixels;
 };
 
 // Projected rows from the SIMD lanes are exact up to this value; anything
@@ -268,7 +273,7 @@ public:
           level_(level),
           setup_(terrain, camera, framebuffer.width, framebuffer.height),
           sky_(camera.horizon, framebuffer.height),
-          block_(framebuffer.height) {}
+          block_(framebuffer) {}
 
     void run() {
         const std::uint32_t height = fb_.height;
