@@ -53,6 +53,8 @@
 //   16 columns drew the terrain about a third slower.
 // - Rows that are sky across a whole block are filled row-wise, and each
 //   pixel of the frame is written once.
+// - A frame too large to stay in the caches (see kCachedFrameBytes) is
+//   written around them wherever a block writes whole lines.
 
 namespace vh {
 namespace {
@@ -219,6 +221,13 @@ constexpr std::uint32_t kBlockColumns = Framebuffer::kScratchColumns;
 // a frame taller than the whole buffer is drawn straight into its columns.
 constexpr std::size_t kColumnBufferPixels = std::size_t{kBlockColumns} * Framebuffer::kScratchRows;
 
+// Frames up to this size mostly stay in the caches from one frame to the
+// next; larger ones (3840 x 2160 is 33 MB) are written around the caches
+// where whole lines are written, which spares reading every line from
+// memory before overwriting it. Streaming a 1280 x 720 frame costs more
+// than it saves.
+constexpr std::size_t kCachedFrameBytes = std::size_t{16} << 20;
+
 // A block of neighbouring columns, marched column-major into the
 // framebuffer's working memory before they go into the frame.
 struct ColumnBlock {
@@ -273,7 +282,8 @@ public:
           level_(level),
           setup_(terrain, camera, framebuffer.width, framebuffer.height),
           sky_(camera.horizon, framebuffer.height),
-          block_(framebuffer) {}
+          block_(framebuffer),
+          stream_(std::size_t{framebuffer.width} * framebuffer.height * 4 > kCachedFrameBytes) {}
 
     void run() {
         const std::uint32_t height = fb_.height;
@@ -296,6 +306,7 @@ public:
             write_block(c0, n);
             c0 += n;
         }
+        if (stream_) stream_fence();
     }
 
 private:
@@ -371,10 +382,20 @@ private:
             for (std::uint32_t r = all_sky_end; r < block_.sky_end[i]; ++r, sky.next()) out[r] = sky.colour();
         }
 
+        // A large frame leaves the caches between frames, so its lines are
+        // streamed where a block writes them whole.
+        const bool stream = stream_ && n == kBlockColumns && reinterpret_cast<std::uintptr_t>(strip) % 64 == 0 &&
+                            stride % kLineColumns == 0;
         SkyGradient::Cursor sky(sky_, 0);
-        for (std::uint32_t r = 0; r < all_sky_end; ++r, sky.next()) fill_pixels(strip + r * stride, n, sky.colour());
+        for (std::uint32_t r = 0; r < all_sky_end; ++r, sky.next()) {
+            if (stream) {
+                stream_pixels(strip + r * stride, n, sky.colour());
+            } else {
+                fill_pixels(strip + r * stride, n, sky.colour());
+            }
+        }
 
-        const Transposed done = transpose(strip, all_sky_end, n);
+        const Transposed done = transpose(strip, all_sky_end, n, stream);
         // What the lane code left: the columns beyond its last group, and
         // every column of the last few rows.
         for (std::uint32_t i = done.columns; i < n; ++i) {
@@ -386,11 +407,11 @@ private:
         }
     }
 
-    Transposed transpose(std::uint32_t* strip, std::uint32_t top, std::uint32_t n) const {
+    Transposed transpose(std::uint32_t* strip, std::uint32_t top, std::uint32_t n, bool stream) const {
 #if defined(VH_AVX2_CODE)
-        if (level_ == SimdLevel::Avx2 && n >= 8) return lanes8::transpose(block_, strip, fb_.width, top, n);
+        if (level_ == SimdLevel::Avx2 && n >= 8) return lanes8::transpose(block_, strip, fb_.width, top, n, stream);
 #endif
-        return lanes4::transpose(block_, strip, fb_.width, top, n);
+        return lanes4::transpose(block_, strip, fb_.width, top, n, stream);
     }
 
     Framebuffer& fb_;
@@ -398,6 +419,7 @@ private:
     MarchSetup setup_;
     SkyGradient sky_;
     ColumnBlock block_;
+    bool stream_;  // the frame is too large to stay in the caches
 };
 
 }  // namespace
