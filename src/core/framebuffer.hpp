@@ -1,11 +1,35 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "core/pixel_grid.hpp"
 
 namespace vh {
 
 // The picture every view is drawn into: width x height pixels 0x00RRGGBB,
 // row by row from the top. Allocated once at start-up, redrawn every frame.
-using Framebuffer = PixelGrid<struct OpaqueRgbPixels>;
+//
+// Beside the picture it keeps the drawing's working memory (the terrain
+// pass's column buffer), made and written together with the picture: a
+// frame then neither allocates it nor pays for first touching its pages,
+// which on a fresh stack cost more than drawing the terrain.
+struct Framebuffer : PixelGrid<struct OpaqueRgbPixels> {
+    Framebuffer() = default;
+    Framebuffer(std::uint32_t w, std::uint32_t h) : PixelGrid(w, h), scratch(scratch_pixels(h), 0u) {}
+
+    // The working memory a frame of this height needs: 64 columns of it, at
+    // most 64 x 2304 pixels (taller frames work fewer columns at a time).
+    static std::size_t scratch_pixels(std::uint32_t height) {
+        return std::size_t{kScratchColumns} * std::min<std::uint32_t>(height, kScratchRows);
+    }
+
+    static constexpr std::uint32_t kScratchColumns = 64;
+    static constexpr std::uint32_t kScratchRows = 2304;
+
+    std::vector<std::uint32_t> scratch;
+};
 
 }  // namespace vh

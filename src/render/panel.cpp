@@ -50,8 +50,9 @@ void draw_panel(Framebuffer& framebuffer, std::uint32_t text_scale, const Traini
     const std::uint64_t y_end = std::min(p.top + p.height, h);
     for (std::uint64_t y = p.top; y < y_end; ++y) {
         const std::uint32_t colour = y < p.top + p.title_rows ? kPanelTitleColour : kPanelBodyColour;
-        if (x1 > x0) fill_pixels(framebuffer.pixels.data() + y * w + x0, x1 - x0, colour);
+        if (x1 > x0) stream_pixels(framebuffer.pixels.data() + y * w + x0, x1 - x0, colour);
     }
+    stream_fence();
     const auto lines = panel_lines(progress, completed);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         draw_text(framebuffer, text_position(p.text_left), text_position(p.text_top[i]), text_scale, lines[i].view());

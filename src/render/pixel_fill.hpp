@@ -25,4 +25,27 @@ inline void fill_pixels(std::uint32_t* p, std::size_t n, std::uint32_t colour) {
     for (std::size_t i = 0; i < n; ++i) p[i] = colour;
 }
 
+// The same with stores that go around the caches wherever they cover whole
+// aligned 16-byte pieces, for wide fills over pixels already drawn: a
+// plain store first reads the line it writes, which for a large frame
+// comes from memory. Call stream_fence() when the fills are done.
+inline void stream_pixels(std::uint32_t* p, std::size_t n, std::uint32_t colour) {
+#if defined(__SSE2__)
+    std::uint32_t* const end = p + n;
+    for (; p < end && reinterpret_cast<std::uintptr_t>(p) % 16 != 0; ++p) *p = colour;
+    const __m128i v = _mm_set1_epi32(static_cast<std::int32_t>(colour));
+    for (; end - p >= 4; p += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+    for (; p < end; ++p) *p = colour;
+#else
+    fill_pixels(p, n, colour);
+#endif
+}
+
+// Orders the streamed stores before everything that follows them.
+inline void stream_fence() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 }  // namespace vh

@@ -24,9 +24,13 @@
 // column-by-column march:
 //
 // - The sample distances and fog weights are the same for every column, so
-//   they are computed at compile time; the part of the projection that
-//   depends on the height byte is computed once per frame. Both use exactly
-//   the operations of the plain march, in the same order.
+//   they are computed at compile time; the plain march takes the part of
+//   the projection that depends on the height byte from a table made once
+//   per frame, the lanes compute it. All use exactly the operations of the
+//   plain march, in the same order.
+// - A sample reads one 16-bit cell holding both its height byte and its
+//   colour index (Terrain::cells): one cache line instead of two, where the
+//   far samples miss the caches.
 // - Neighbouring columns are marched side by side in SIMD lanes (the
 //   distance of a step is shared), each lane keeping its own lowest free
 //   row. Lane arithmetic is IEEE single precision like the scalar code, and
@@ -36,15 +40,21 @@
 // - A column stops as soon as even the tallest possible terrain at every
 //   later step would project at or below its lowest free row; that changes
 //   nothing, as such samples could not be drawn.
-// - A block of 16 neighbouring columns (one 64-byte line of each row) is
+// - The lanes read and project the cells of a batch of steps before any of
+//   them is drawn, so that the reads overlap.
+// - A block of 64 neighbouring columns (four 64-byte lines of each row) is
 //   marched into a column-major buffer, where the runs of a column are
 //   contiguous and fill with vector stores. The buffer is then transposed
 //   into the frame, a few rows at a time across the block. Painting columns
 //   straight into the frame would put every pixel on its own cache line,
 //   and frame widths such as 1280 or 3840 map a column's rows onto a
-//   handful of cache sets.
+//   handful of cache sets. Every frame row lies on a page of its own, so a
+//   block writes a few lines per page it visits rather than one: a block of
+//   16 columns drew the terrain about a third slower.
 // - Rows that are sky across a whole block are filled row-wise, and each
 //   pixel of the frame is written once.
+// - A frame too large to stay in the caches (see kCachedFrameBytes) is
+//   written around them wherever a block writes whole lines.
 
 namespace vh {
 namespace {
@@ -137,8 +147,7 @@ struct MarchSetup {
     MarchSetup(const Terrain& terrain, const Camera& eye, std::uint32_t frame_width, std::uint32_t frame_height)
         : camera(eye),
           height(frame_height),
-          heights(terrain.heights().data()),
-          colours(terrain.colours().data()),
+          cells(terrain.cells().data()),
           palette(terrain.palette().data()),
           terrain_width(terrain.width()),
           wrap_x(terrain.width()),
@@ -180,10 +189,10 @@ struct MarchSetup {
         return wrap_x.wrap(column) + std::size_t{wrap_z.wrap(row)} * terrain_width;
     }
 
-    // blend(palette colour, fog colour, fog weight of step k), with the fog's
-    // terms taken from the table.
-    std::uint32_t sample_colour(std::size_t index, std::size_t k) const {
-        const std::uint32_t c = palette[colours[index]];
+    // blend(palette[colour index], fog colour, fog weight of step k), with
+    // the fog's terms taken from the table.
+    std::uint32_t sample_colour(std::uint32_t colour_index, std::size_t k) const {
+        const std::uint32_t c = palette[colour_index];
         const std::uint32_t red_blue = ((c & 0xFF00FFu) * kRaySteps.keep[k] + kRaySteps.fog_red_blue[k]) >> 8;
         const std::uint32_t green = ((c & 0x00FF00u) * kRaySteps.keep[k] + kRaySteps.fog_green[k]) >> 8;
         return (red_blue & 0xFF00FFu) | (green & 0x00FF00u);
@@ -191,8 +200,7 @@ struct MarchSetup {
 
     const Camera& camera;
     std::uint32_t height;  // of the frame
-    const std::uint8_t* heights;
-    const std::uint8_t* colours;
+    const std::uint16_t* cells;  // height byte and colour index, see Terrain::cells
     const std::uint32_t* palette;
     std::size_t terrain_width;
     AxisWrap wrap_x;
@@ -206,23 +214,36 @@ struct MarchSetup {
     std::array<std::uint32_t, kMaxSamples> stop_row;
 };
 
-constexpr std::uint32_t kBlockColumns = 16;  // 64 bytes of a frame row
-// 16 columns of up to 2304 rows: 144 KiB, in the second-level cache. Taller
-// frames march fewer columns at a time; a frame taller than the whole
-// buffer is drawn straight into its columns.
-constexpr std::size_t kColumnBufferPixels = std::size_t{kBlockColumns} * 2304;
+constexpr std::uint32_t kLineColumns = 16;  // 64 bytes of a frame row: one cache line
+constexpr std::uint32_t kBlockColumns = Framebuffer::kScratchColumns;
+// The framebuffer's working memory: 64 columns of up to 2304 rows, 576 KiB,
+// in the second-level cache. Taller frames march fewer columns at a time;
+// a frame taller than the whole buffer is drawn straight into its columns.
+constexpr std::size_t kColumnBufferPixels = std::size_t{kBlockColumns} * Framebuffer::kScratchRows;
 
-// A block of neighbouring columns, marched column-major into a buffer
-// before they go into the frame.
+// Frames up to this size mostly stay in the caches from one frame to the
+// next; larger ones (3840 x 2160 is 33 MB) are written around the caches
+// where whole lines are written, which spares reading every line from
+// memory before overwriting it. Streaming a 1280 x 720 frame costs more
+// than it saves.
+constexpr std::size_t kCachedFrameBytes = std::size_t{16} << 20;
+
+// A block of neighbouring columns, marched column-major into the
+// framebuffer's working memory before they go into the frame.
 struct ColumnBlock {
-    explicit ColumnBlock(std::uint32_t frame_height) : height(frame_height) {}
+    explicit ColumnBlock(Framebuffer& framebuffer) : height(framebuffer.height) {
+        // A framebuffer made without its working memory gets it here, once.
+        const std::size_t needed = Framebuffer::scratch_pixels(height);
+        if (framebuffer.scratch.size() < needed) framebuffer.scratch.resize(needed);
+        pixels = framebuffer.scratch.data();
+    }
 
-    std::uint32_t* column(std::uint32_t i) { return pixels.data() + std::size_t{i} * height; }
-    const std::uint32_t* column(std::uint32_t i) const { return pixels.data() + std::size_t{i} * height; }
+    std::uint32_t* column(std::uint32_t i) { return pixels + std::size_t{i} * height; }
+    const std::uint32_t* column(std::uint32_t i) const { return pixels + std::size_t{i} * height; }
 
     std::uint32_t height;
     std::array<std::uint32_t, kBlockColumns> sky_end;  // rows [0, sky_end[i]) of column i are sky
-    std::array<std::uint32_t, kColumnBufferPixels> pixels;
+    std::uint32_t* pixels;
 };
 
 // Projected rows from the SIMD lanes are exact up to this value; anything
@@ -261,7 +282,8 @@ public:
           level_(level),
           setup_(terrain, camera, framebuffer.width, framebuffer.height),
           sky_(camera.horizon, framebuffer.height),
-          block_(framebuffer.height) {}
+          block_(framebuffer),
+          stream_(std::size_t{framebuffer.width} * framebuffer.height * 4 > kCachedFrameBytes) {}
 
     void run() {
         const std::uint32_t height = fb_.height;
@@ -274,7 +296,7 @@ public:
         // alignment; the first block is narrower to get there.
         std::uint32_t first = block;
         const auto address = reinterpret_cast<std::uintptr_t>(fb_.pixels.data());
-        if (block == kBlockColumns && fb_.width % kBlockColumns == 0 && address % 16 == 0) {
+        if (block == kBlockColumns && fb_.width % kLineColumns == 0 && address % 16 == 0) {
             first = static_cast<std::uint32_t>((64 - address % 64) % 64 / 4);
             if (first == 0) first = block;
         }
@@ -284,6 +306,7 @@ public:
             write_block(c0, n);
             c0 += n;
         }
+        if (stream_) stream_fence();
     }
 
 private:
@@ -313,9 +336,10 @@ private:
         for (std::size_t k = 0; k < kMaxSamples && lowest_free > setup_.stop_row[k]; ++k) {
             const float d = kRaySteps.distance[k];
             const std::size_t index = setup_.cell(setup_.camera.eye_x + dx * d, setup_.camera.eye_z + dz * d);
-            const std::uint32_t p = setup_.project(setup_.heights[index], d);
+            const std::uint16_t cell = setup_.cells[index];
+            const std::uint32_t p = setup_.project(static_cast<std::uint8_t>(cell), d);
             if (p < lowest_free) {
-                fill(p, lowest_free, setup_.sample_colour(index, k));
+                fill(p, lowest_free, setup_.sample_colour(static_cast<std::uint32_t>(cell >> 8), k));
                 lowest_free = p;
             }
         }
@@ -358,10 +382,20 @@ private:
             for (std::uint32_t r = all_sky_end; r < block_.sky_end[i]; ++r, sky.next()) out[r] = sky.colour();
         }
 
+        // A large frame leaves the caches between frames, so its lines are
+        // streamed where a block writes them whole.
+        const bool stream = stream_ && n == kBlockColumns && reinterpret_cast<std::uintptr_t>(strip) % 64 == 0 &&
+                            stride % kLineColumns == 0;
         SkyGradient::Cursor sky(sky_, 0);
-        for (std::uint32_t r = 0; r < all_sky_end; ++r, sky.next()) fill_pixels(strip + r * stride, n, sky.colour());
+        for (std::uint32_t r = 0; r < all_sky_end; ++r, sky.next()) {
+            if (stream) {
+                stream_pixels(strip + r * stride, n, sky.colour());
+            } else {
+                fill_pixels(strip + r * stride, n, sky.colour());
+            }
+        }
 
-        const Transposed done = transpose(strip, all_sky_end, n);
+        const Transposed done = transpose(strip, all_sky_end, n, stream);
         // What the lane code left: the columns beyond its last group, and
         // every column of the last few rows.
         for (std::uint32_t i = done.columns; i < n; ++i) {
@@ -373,11 +407,11 @@ private:
         }
     }
 
-    Transposed transpose(std::uint32_t* strip, std::uint32_t top, std::uint32_t n) const {
+    Transposed transpose(std::uint32_t* strip, std::uint32_t top, std::uint32_t n, bool stream) const {
 #if defined(VH_AVX2_CODE)
-        if (level_ == SimdLevel::Avx2 && n >= 8) return lanes8::transpose(block_, strip, fb_.width, top, n);
+        if (level_ == SimdLevel::Avx2 && n >= 8) return lanes8::transpose(block_, strip, fb_.width, top, n, stream);
 #endif
-        return lanes4::transpose(block_, strip, fb_.width, top, n);
+        return lanes4::transpose(block_, strip, fb_.width, top, n, stream);
     }
 
     Framebuffer& fb_;
@@ -385,6 +419,7 @@ private:
     MarchSetup setup_;
     SkyGradient sky_;
     ColumnBlock block_;
+    bool stream_;  // the frame is too large to stay in the caches
 };
 
 }  // namespace

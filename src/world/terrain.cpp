@@ -44,6 +44,9 @@ Terrain::Terrain(std::uint32_t width, std::uint32_t height, std::vector<std::uin
     // Sampling relies on this: every wrapped position indexes both layers.
     const std::uint64_t n = std::uint64_t{width} * height;
     VH_VERIFY(n != 0 && heights_.size() == n && colours_.size() == n);
+    cells_.resize(heights_.size());
+    for (std::size_t i = 0; i < heights_.size(); ++i)
+        cells_[i] = static_cast<std::uint16_t>(heights_[i] | colours_[i] << 8);
 }
 
 TerrainSample Terrain::sample(float x, float z) const {

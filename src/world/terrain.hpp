@@ -40,11 +40,17 @@ public:
     const std::vector<std::uint8_t>& colours() const { return colours_; }
     const std::array<std::uint32_t, 256>& palette() const { return palette_; }
 
+    // Both layers in one: cell i holds its height byte in bits 0-7 and its
+    // colour index in bits 8-15, so that the renderer gets both with one
+    // read from one cache line.
+    const std::vector<std::uint16_t>& cells() const { return cells_; }
+
 private:
     std::uint32_t width_;
     std::uint32_t height_;
     std::vector<std::uint8_t> heights_;
     std::vector<std::uint8_t> colours_;
+    std::vector<std::uint16_t> cells_;
     std::array<std::uint32_t, 256> palette_;
 };
 

@@ -254,6 +254,28 @@ TEST(View, CompletedTrainingHidesOnlyTheMarker) {
     EXPECT_GT(differing, 0u);
 }
 
+// The terrain pass works in the framebuffer's working memory: one made
+// without it, or too small for a taller frame, gets it; whatever an earlier
+// frame left there does not show.
+TEST(View, WorkingMemoryOfTheFramebufferNeverShows) {
+    std::mt19937_64 rng(7);
+    const Terrain terrain = hilly_terrain(256, 256, rng);
+    const FlightState flight = cockpit_at(50, 50, 45, 0.7f);
+    for (const std::uint32_t h : {240u, 3000u}) {
+        const Framebuffer expected = draw(100, h, terrain, flight);
+        Framebuffer bare;
+        bare.width = 100;
+        bare.height = h;
+        bare.pixels.assign(std::size_t{100} * h, 0);
+        bare.scratch.assign(10, 0);
+        render_view(bare, terrain, flight, std::nullopt);
+        EXPECT_EQ(bare.pixels, expected.pixels) << "height " << h;
+        std::fill(bare.scratch.begin(), bare.scratch.end(), 0xDEADBEEF);
+        render_view(bare, terrain, flight, std::nullopt);
+        EXPECT_EQ(bare.pixels, expected.pixels) << "height " << h;
+    }
+}
+
 TEST(View, HelicopterOnlyInTheChaseViewCompletedOrNot) {
     // One flat triangle of its own colour across the helicopter's origin.
     constexpr std::uint32_t kBody = 0x7A1E5C;

@@ -134,5 +134,16 @@ TEST(TerrainSampleTest, ScalesHeightBytesToSixtyUnits) {
     EXPECT_EQ(terrain.sample(7.0f, 2.0f).colour, 0xC00000u + 27);
 }
 
+// The renderer reads both layers from the combined cells: every cell must
+// pair the height byte (low) with the colour index (high) of its own place.
+TEST(TerrainCellsTest, PairEachHeightByteWithItsColourIndex) {
+    const Terrain terrain = numbered_terrain();
+    ASSERT_EQ(terrain.cells().size(), terrain.heights().size());
+    for (std::size_t i = 0; i < terrain.cells().size(); ++i) {
+        EXPECT_EQ(terrain.cells()[i], terrain.heights()[i] | terrain.colours()[i] << 8) << "cell " << i;
+    }
+    EXPECT_EQ(terrain.cells()[3 + 10 * 4], 0x2BFF);  // height 255, colour 43
+}
+
 }  // namespace
 }  // namespace vh
