@@ -1,7 +1,8 @@
-// The helicopter rasterizer in the chase view: a helicopter of a few
-// thousand triangles, about 250 x 120 pixels on a 1280 x 720 picture, drawn
-// at 1280 x 720 and 3840 x 2160. A plain fill of the same framebuffer is the
-// yardstick.
+// The helicopter rasterizer in the chase view, drawn at 1280 x 720 and
+// 3840 x 2160: a made-up helicopter of a few thousand triangles, about
+// 250 x 120 pixels on a 1280 x 720 picture, and the demo data set's
+// helicopter, read from the demo archive as the program reads RESOURCE.RES.
+// A plain fill of the same framebuffer is the yardstick.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "demo_world.hpp"
 #include "render/rasterizer.hpp"
 
 namespace vh {
@@ -104,9 +106,10 @@ ChaseView chase_view(std::uint32_t height) {
     return {0.52f * h - rise * 0.93f * h / 24.0f, 0.93f * h, 0.35f, 1.25f + rise};
 }
 
-void BM_DrawAircraft(benchmark::State& state) {
+// Draws `model` in the chase view with the rotors turning, and reports how
+// much of the picture it covers.
+void draw_in_chase_view(benchmark::State& state, const AircraftModel& model) {
     const auto w = static_cast<std::uint32_t>(state.range(0)), h = static_cast<std::uint32_t>(state.range(1));
-    const AircraftModel model = helicopter();
     Framebuffer fb(w, h);
     const ChaseView view = chase_view(h);
     float rotor = 0;
@@ -132,7 +135,12 @@ void BM_DrawAircraft(benchmark::State& state) {
     state.counters["box_h"] = y1 > y0 ? y1 - y0 : 0;
     state.counters["pixels"] = static_cast<double>(covered);
 }
+
+void BM_DrawAircraft(benchmark::State& state) { draw_in_chase_view(state, helicopter()); }
 BENCHMARK(BM_DrawAircraft)->Args({1280, 720})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+void BM_DrawDemoHelicopter(benchmark::State& state) { draw_in_chase_view(state, bench::demo_world().helicopter); }
+BENCHMARK(BM_DrawDemoHelicopter)->Args({1280, 720})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 
 void BM_FillFramebuffer(benchmark::State& state) {
     Framebuffer fb(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));

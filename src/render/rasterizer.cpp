@@ -60,8 +60,9 @@ struct Projection {
     F4 sx, sy, depth;
 };
 
-Projection project(const ModelTriangle& triangle, Trig rotor, Trig yaw, float half_width, float horizon, float focal,
-                   float eye_height, float distance) {
+[[gnu::always_inline]] inline Projection project(const ModelTriangle& triangle, Trig rotor, Trig yaw,
+                                                 float half_width, float horizon, float focal, float eye_height,
+                                                 float distance) {
     const auto& [a, b, c] = triangle.vertices;
     F4 x{a.x, b.x, c.x, a.x}, y{a.y, b.y, c.y, a.y}, z{a.z, b.z, c.z, a.z};
     // Rotors turn about their own origin, before the attachment offset.
