@@ -138,35 +138,78 @@ std::string wait_for_window(const std::string& xdotool, const std::vector<std::s
     return {};
 }
 
-TEST(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
-    const auto xvfb = find_tool("Xvfb"), xdotool = find_tool("xdotool"), xwd = find_tool("xwd");
-    if (!xvfb || !xdotool || !xwd) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
-    ASSERT_TRUE(fs::exists(fs::path(VH_DATA_DIR) / "RESOURCE.RES")) << "the demo data set is missing";
+// A virtual display of its own, windows on it driven with xdotool and
+// photographed with xwd; the flight program started there.
+class OnVirtualDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        xvfb_ = find_tool("Xvfb");
+        xdotool_ = find_tool("xdotool");
+        xwd_ = find_tool("xwd");
+        if (!xvfb_ || !xdotool_ || !xwd_) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+        ASSERT_TRUE(fs::exists(fs::path(VH_DATA_DIR) / "RESOURCE.RES")) << "the demo data set is missing";
+        display_.emplace(*xvfb_, dir_);
+        ASSERT_FALSE(display_->name().empty()) << "no virtual display could be started";
+        env_ = {"DISPLAY=" + display_->name()};
+    }
 
-    test::TempDir dir;
-    VirtualDisplay display(*xvfb, dir);
-    ASSERT_FALSE(display.name().empty()) << "no virtual display could be started";
-    const std::vector<std::string> env{"DISPLAY=" + display.name()};
+    // Starts the program with `args` in the data folder, on this display
+    // only, with `extra_env` besides; the id of its window once it shows. In
+    // the sanitizer build the display's system libraries (D-Bus, GL drivers)
+    // keep memory until the process ends; that is not ours to report.
+    std::string start(const std::vector<std::string>& args, const std::vector<std::string>& extra_env = {}) {
+        std::vector<std::string> env = env_;
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        program_.emplace(test::program_path(), args, VH_DATA_DIR, dir_.file("out"), dir_.file("err"), env,
+                         std::vector<std::string>{"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
+        return wait_for_window(*xdotool_, env_, *program_, dir_);
+    }
 
-    // In the sanitizer build, the display's system libraries (D-Bus, GL
-    // drivers) keep memory until the process ends; that is not ours to report.
-    std::vector<std::string> program_env = env;
-    program_env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    // Why no window showed: what the program and the X server said.
+    std::string no_window() const {
+        return "no window appeared: " + file_text(dir_.file("err")) + "; the X server said: " + file_text(dir_.file("xvfb.err"));
+    }
+
+    // xdotool with `args` on this display.
+    test::ProcessResult xdotool(const std::vector<std::string>& args) {
+        return test::run_process(*xdotool_, args, dir_.path().string(), env_);
+    }
+
+    // The window's picture as the display shows it.
+    std::optional<Picture> shot(const std::string& window) {
+        const std::string file = dir_.file("shot.xwd");
+        if (test::run_process(*xwd_, {"-silent", "-id", window, "-out", file}, dir_.path().string(), env_).status != 0)
+            return std::nullopt;
+        return read_xwd(file);
+    }
+
+    // Holds Escape until the program ends (at most 20 seconds); its status.
+    std::optional<int> hold_escape() {
+        xdotool({"keydown", "Escape"});
+        const auto status = program_->wait_for(20000);
+        xdotool({"keyup", "Escape"});
+        return status;
+    }
+
+    std::optional<std::string> xvfb_, xdotool_, xwd_;
+    test::TempDir dir_;
+    std::optional<VirtualDisplay> display_;
+    std::vector<std::string> env_;
+    std::optional<test::BackgroundProcess> program_;
+};
+using WindowProgram = OnVirtualDisplay;
+using WindowPicture = OnVirtualDisplay;
+
+TEST_F(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
     // The session also names a Wayland display that cannot be reached: the
-    // window falls back to X, quietly.
-    program_env.push_back("WAYLAND_DISPLAY=wayland-absent");
-    program_env.push_back("XDG_RUNTIME_DIR=" + dir.path().string());
-    // The flight is recorded too.
-    test::BackgroundProcess program(test::program_path(), {"--demo", "--record", dir.file("flight.csv")},
-                                    VH_DATA_DIR, dir.file("out"), dir.file("err"), program_env, {"SDL_VIDEODRIVER"});
-
-    const std::string window = wait_for_window(*xdotool, env, program, dir);
-    ASSERT_FALSE(window.empty()) << "no window appeared: " << file_text(dir.file("err")) << "; the X server said: " << file_text(dir.file("xvfb.err"));
+    // window falls back to X, quietly. The flight is recorded too.
+    const std::string window = start({"--demo", "--record", dir_.file("flight.csv")},
+                                     {"WAYLAND_DISPLAY=wayland-absent", "XDG_RUNTIME_DIR=" + dir_.path().string()});
+    ASSERT_FALSE(window.empty()) << no_window();
     std::this_thread::sleep_for(2500ms);  // past the demo's two-second briefing
 
-    const std::string shot = dir.file("shot.xwd");
-    ASSERT_EQ(test::run_process(*xwd, {"-silent", "-id", window, "-out", shot}, dir.path().string(), env).status, 0);
-    auto picture = read_xwd(shot);
+    auto picture = shot(window);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, 1280u);
     EXPECT_EQ(picture->height, 720u);
@@ -176,15 +219,13 @@ TEST(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
     EXPECT_TRUE(colours.contains(0xE7FFE5));
 
     // Escape is read as held: press it, let a few frames see it, release.
-    test::run_process(*xdotool, {"windowfocus", "--sync", window}, dir.path().string(), env);
-    test::run_process(*xdotool, {"keydown", "Escape"}, dir.path().string(), env);
-    const auto status = program.wait_for(20000);
-    test::run_process(*xdotool, {"keyup", "Escape"}, dir.path().string(), env);
+    xdotool({"windowfocus", "--sync", window});
+    const auto status = hold_escape();
     ASSERT_TRUE(status) << "Escape did not end the program";
     EXPECT_EQ(*status, 0);
-    EXPECT_EQ(file_text(dir.file("err")), "");
+    EXPECT_EQ(file_text(dir_.file("err")), "");
     // Half a second of the demo's flight at least, one row per frame.
-    const auto rows = parse_flight_record(file_text(dir.file("flight.csv")));
+    const auto rows = parse_flight_record(file_text(dir_.file("flight.csv")));
     ASSERT_TRUE(rows) << rows.error();
     ASSERT_GE(rows->size(), 10u);
     EXPECT_GT(rows->back().time, 0.25f);
@@ -200,24 +241,18 @@ TEST(WindowProgram, DemoFliesInARealWindowAndEscapeEndsIt) {
 // The program's window on a virtual display, driven in this process: what
 // reaches the screen is the picture as the scaler resamples it, placed with
 // the aspect ratio kept and black margins.
-TEST(WindowPicture, ReachesTheScreenScaledAndLetterboxed) {
-    const auto xvfb = find_tool("Xvfb"), xdotool = find_tool("xdotool"), xwd = find_tool("xwd");
-    if (!xvfb || !xdotool || !xwd) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
-    test::TempDir dir;
-    VirtualDisplay display(*xvfb, dir);
-    ASSERT_FALSE(display.name().empty()) << "no virtual display could be started";
-    const std::vector<std::string> env{"DISPLAY=" + display.name()};
-    ::setenv("DISPLAY", display.name().c_str(), 1);
+TEST_F(WindowPicture, ReachesTheScreenScaledAndLetterboxed) {
+    ::setenv("DISPLAY", display_->name().c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("SDL_VIDEODRIVER");
 
-    const std::string title = "picture " + display.name();
+    const std::string title = "picture " + display_->name();
     auto created = create_sdl_window(title, 1280, 720);
     ASSERT_TRUE(created) << created.error();
     FrameWindow& window = **created;
     std::string id;
     for (int i = 0; i < 200 && id.empty(); ++i) {
-        auto found = test::run_process(*xdotool, {"search", "--name", "^" + title + "$"}, dir.path().string(), env);
+        auto found = xdotool({"search", "--name", "^" + title + "$"});
         if (found.status == 0) id = found.out.substr(0, found.out.find('\n'));
         if (id.empty()) std::this_thread::sleep_for(20ms);
     }
@@ -229,10 +264,7 @@ TEST(WindowPicture, ReachesTheScreenScaledAndLetterboxed) {
             if (!window.update(picture.pixels, picture.width, picture.height, picture.width)) return std::nullopt;
             std::this_thread::sleep_for(50ms);
         }
-        const std::string shot = dir.file("shot.xwd");
-        if (test::run_process(*xwd, {"-silent", "-id", id, "-out", shot}, dir.path().string(), env).status != 0)
-            return std::nullopt;
-        return read_xwd(shot);
+        return shot(id);
     };
 
     std::mt19937_64 rng(7);
@@ -268,7 +300,7 @@ TEST(WindowPicture, ReachesTheScreenScaledAndLetterboxed) {
     }
 }
 
-TEST(WindowProgram, WithoutADisplayTheWindowCannotBeOpened) {
+TEST(WindowDisplays, WithoutOneTheWindowCannotBeOpened) {
     ASSERT_TRUE(fs::exists(fs::path(VH_DATA_DIR) / "RESOURCE.RES")) << "the demo data set is missing";
     auto r = test::run_process(test::program_path(), {}, VH_DATA_DIR, {},
                                {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
@@ -290,7 +322,7 @@ std::string unanswered_x_display() {
 // XDG_RUNTIME_DIR, probing Wayland would make its client library print a
 // line of its own, and SDL left to itself would fall back to an invisible
 // window and never end.
-TEST(WindowProgram, TriesOnlyTheDisplaysTheEnvironmentNames) {
+TEST(WindowDisplays, OnlyThoseTheEnvironmentNamesAreTried) {
     ASSERT_TRUE(fs::exists(fs::path(VH_DATA_DIR) / "RESOURCE.RES")) << "the demo data set is missing";
     const std::string x_display = "DISPLAY=" + unanswered_x_display();
     struct Case {
@@ -315,46 +347,24 @@ TEST(WindowProgram, TriesOnlyTheDisplaysTheEnvironmentNames) {
         EXPECT_EQ(file_text(dir.file("out")), "");
         EXPECT_EQ(file_text(dir.file("err")), "Erro ao abrir a janela: Failed to create window\n");
     }
+}
 
-    // An X display alone that answers: the window opens there, quietly.
-    const auto xvfb = find_tool("Xvfb"), xdotool = find_tool("xdotool");
-    if (!xvfb || !xdotool) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    test::TempDir dir;
-    VirtualDisplay display(*xvfb, dir);
-    ASSERT_FALSE(display.name().empty()) << "no virtual display could be started";
-    const std::vector<std::string> env{"DISPLAY=" + display.name()};
-    test::BackgroundProcess program(test::program_path(), {}, VH_DATA_DIR, dir.file("out"), dir.file("err"),
-                                    {env[0], "ASAN_OPTIONS=detect_leaks=0"},
-                                    {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
-    EXPECT_FALSE(wait_for_window(*xdotool, env, program, dir).empty())
-        << "no window appeared: " << file_text(dir.file("err")) << "; the X server said: " << file_text(dir.file("xvfb.err"));
-    program.kill();
-    EXPECT_EQ(file_text(dir.file("err")), "");
+// An X display alone that answers: the window opens there, quietly.
+TEST_F(WindowProgram, AnAnsweringXDisplayAloneOpensTheWindowQuietly) {
+    EXPECT_FALSE(start({}).empty()) << no_window();
+    program_->kill();
+    EXPECT_EQ(file_text(dir_.file("err")), "");
 }
 
 // The player's keys in a real window: P pauses with the pause panel, F1
 // shows the help, F12 saves the frame as a PNG in the data home.
-TEST(WindowProgram, PauseHelpAndScreenshotKeys) {
-    const auto xvfb = find_tool("Xvfb"), xdotool = find_tool("xdotool"), xwd = find_tool("xwd");
-    if (!xvfb || !xdotool || !xwd) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
-    ASSERT_TRUE(fs::exists(fs::path(VH_DATA_DIR) / "RESOURCE.RES")) << "the demo data set is missing";
-
-    test::TempDir dir;
-    VirtualDisplay display(*xvfb, dir);
-    ASSERT_FALSE(display.name().empty()) << "no virtual display could be started";
-    const std::vector<std::string> env{"DISPLAY=" + display.name()};
-    const fs::path data_home = dir.path() / "data-home";
-    test::BackgroundProcess program(test::program_path(), {}, VH_DATA_DIR, dir.file("out"), dir.file("err"),
-                                    {env[0], "ASAN_OPTIONS=detect_leaks=0", "XDG_DATA_HOME=" + data_home.string(),
-                                     "HOME=" + dir.path().string()},
-                                    {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
-    const std::string window = wait_for_window(*xdotool, env, program, dir);
-    ASSERT_FALSE(window.empty()) << "no window appeared: " << file_text(dir.file("err")) << "; the X server said: " << file_text(dir.file("xvfb.err"));
-    test::run_process(*xdotool, {"windowfocus", "--sync", window}, dir.path().string(), env);
+TEST_F(WindowProgram, PauseHelpAndScreenshotKeys) {
+    const fs::path data_home = dir_.path() / "data-home";
+    const std::string window = start({}, {"XDG_DATA_HOME=" + data_home.string(), "HOME=" + dir_.path().string()});
+    ASSERT_FALSE(window.empty()) << no_window();
+    xdotool({"windowfocus", "--sync", window});
     auto picture = [&]() {
-        const std::string shot = dir.file("shot.xwd");
-        EXPECT_EQ(test::run_process(*xwd, {"-silent", "-id", window, "-out", shot}, dir.path().string(), env).status, 0);
-        auto p = read_xwd(shot);
+        auto p = shot(window);
         EXPECT_TRUE(p && p->width == 1280 && p->height == 720);
         return p.value_or(Picture{1280, 720, std::vector<std::uint32_t>(1280 * 720)});
     };
@@ -364,13 +374,13 @@ TEST(WindowProgram, PauseHelpAndScreenshotKeys) {
     // Holds `key` until the window shows what it does (a slow build may
     // take a while per frame), then lets it go; the picture it showed.
     auto press_until_done = [&](const std::string& key, const std::function<bool()>& done) {
-        test::run_process(*xdotool, {"keydown", key}, dir.path().string(), env);
+        xdotool({"keydown", key});
         bool seen = false;
         for (int i = 0; i < 100 && !seen; ++i) {
             std::this_thread::sleep_for(100ms);
             seen = done();
         }
-        test::run_process(*xdotool, {"keyup", key}, dir.path().string(), env);
+        xdotool({"keyup", key});
         std::this_thread::sleep_for(200ms);
         return seen;
     };
@@ -412,12 +422,10 @@ TEST(WindowProgram, PauseHelpAndScreenshotKeys) {
         EXPECT_NE(entry.path().extension(), ".png") << "the data folder is never written";
 
 
-    test::run_process(*xdotool, {"keydown", "Escape"}, dir.path().string(), env);
-    const auto status = program.wait_for(20000);
-    test::run_process(*xdotool, {"keyup", "Escape"}, dir.path().string(), env);
+    const auto status = hold_escape();
     ASSERT_TRUE(status) << "Escape did not end the program";
     EXPECT_EQ(*status, 0);
-    EXPECT_EQ(file_text(dir.file("err")), "");
+    EXPECT_EQ(file_text(dir_.file("err")), "");
 }
 
 }  // namespace
