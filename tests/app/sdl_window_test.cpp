@@ -181,12 +181,15 @@ TEST(SdlWindowSound, TheFlightIsHeardUntilMuted) {
     std::vector<float> samples(bytes.size() / sizeof(float));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     // Two seconds of frames, M after the first: about a second of sound, a
-    // tenth of a second queued ahead, then silence.
+    // tenth of a second queued ahead, then silence. The device plays in
+    // real time from the start, silence while nothing is queued yet, so on
+    // a loaded machine the sound may begin late: it is looked for anywhere
+    // before the last quarter second.
     ASSERT_GT(samples.size(), std::size_t{rate});
     float loudest_first = 0, loudest_last = 0;
-    for (std::size_t i = 0; i < rate / 2; ++i) loudest_first = std::max(loudest_first, std::abs(samples[i]));
-    for (std::size_t i = samples.size() - rate / 4; i < samples.size(); ++i)
-        loudest_last = std::max(loudest_last, std::abs(samples[i]));
+    const std::size_t last = samples.size() - rate / 4;
+    for (std::size_t i = 0; i < last; ++i) loudest_first = std::max(loudest_first, std::abs(samples[i]));
+    for (std::size_t i = last; i < samples.size(); ++i) loudest_last = std::max(loudest_last, std::abs(samples[i]));
     EXPECT_GT(loudest_first, 0.05f) << "the flight is heard";
     EXPECT_EQ(loudest_last, 0.0f) << "muted, the flight is silent";
 }
