@@ -15,7 +15,9 @@ namespace vh {
 // Beside the picture it keeps the drawing's working memory (the terrain
 // pass's column buffer), made and written together with the picture: a
 // frame then neither allocates it nor pays for first touching its pages,
-// which on a fresh stack cost more than drawing the terrain.
+// which on a fresh stack cost more than drawing the terrain. The
+// helicopter's depth buffer is kept the same way; it grows to the largest
+// screen rectangle the model has covered and is never shrunk.
 struct Framebuffer : PixelGrid<struct OpaqueRgbPixels> {
     Framebuffer() = default;
     Framebuffer(std::uint32_t w, std::uint32_t h) : PixelGrid(w, h), scratch(scratch_pixels(h), 0u) {}
@@ -30,6 +32,7 @@ struct Framebuffer : PixelGrid<struct OpaqueRgbPixels> {
     static constexpr std::uint32_t kScratchRows = 2304;
 
     std::vector<std::uint32_t> scratch;
+    std::vector<float> depth;
 };
 
 }  // namespace vh
