@@ -15,10 +15,14 @@ namespace vh {
 // Beside the picture it keeps the drawing's working memory (the terrain
 // pass's column buffer), made and written together with the picture: a
 // frame then neither allocates it nor pays for first touching its pages,
-// which on a fresh stack cost more than drawing the terrain.
+// which on a fresh stack cost more than drawing the terrain. The
+// helicopter's depth buffer is kept the same way: made for a rectangle of an
+// eighth of the picture (the chase view's helicopter covers 3-6 % of it),
+// grown when a frame needs more, never shrunk.
 struct Framebuffer : PixelGrid<struct OpaqueRgbPixels> {
     Framebuffer() = default;
-    Framebuffer(std::uint32_t w, std::uint32_t h) : PixelGrid(w, h), scratch(scratch_pixels(h), 0u) {}
+    Framebuffer(std::uint32_t w, std::uint32_t h)
+        : PixelGrid(w, h), scratch(scratch_pixels(h), 0u), depth(std::size_t{w} * h / 8, 0.0f) {}
 
     // The working memory a frame of this height needs: 64 columns of it, at
     // most 64 x 2304 pixels (taller frames work fewer columns at a time).
@@ -30,6 +34,7 @@ struct Framebuffer : PixelGrid<struct OpaqueRgbPixels> {
     static constexpr std::uint32_t kScratchRows = 2304;
 
     std::vector<std::uint32_t> scratch;
+    std::vector<float> depth;
 };
 
 }  // namespace vh

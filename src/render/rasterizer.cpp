@@ -120,10 +120,11 @@ struct Extent {
 };
 
 // The drawing area: the model's screen rectangle and its depth buffer of
-// inverse depths (larger is nearer).
+// inverse depths (larger is nearer), one cell per pixel of the rectangle,
+// row by row.
 struct DepthArea {
     std::uint32_t xmin, ymin, xmax, ymax;
-    std::vector<float> cells;
+    float* cells;
     std::size_t width() const { return xmax - xmin; }
 };
 
@@ -187,12 +188,18 @@ void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float h
     }
     // The screen rectangle of every projected vertex, clipped to the picture.
     DepthArea area{std::min(w, xs.least_floor()), std::min(h, ys.least_floor()), std::min(w, xs.greatest_ceiling()),
-                   std::min(h, ys.greatest_ceiling()), {}};
+                   std::min(h, ys.greatest_ceiling()), nullptr};
     if (area.xmin >= area.xmax || area.ymin >= area.ymax) return;
     const std::size_t cell_count = area.width() * (area.ymax - area.ymin);
     // Cells are numbered in 32 bits; more would be a 16 GiB depth buffer.
     VH_VERIFY(cell_count <= std::numeric_limits<std::uint32_t>::max());
-    area.cells.assign(cell_count, 0.0f);
+    // The depth buffer is kept with the framebuffer and only grows, so a
+    // frame neither allocates it nor first-touches its pages; the cells of
+    // this rectangle start cleared whatever an earlier call left in them.
+    std::vector<float>& depth = framebuffer.depth;
+    if (depth.size() < cell_count) depth.resize(cell_count);
+    std::fill_n(depth.begin(), cell_count, 0.0f);
+    area.cells = depth.data();
 
     for (const ModelMaterial& m : model.materials) {
         if (m.texture) check_texture(*m.texture);

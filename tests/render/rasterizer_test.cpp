@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -157,6 +158,53 @@ TEST(Rasterizer, NearerTrianglesWinAndEqualDepthsKeepTheFirst) {
     EXPECT_EQ(fb.at(32, 24), 0x222222u);  // the second square stays in front
     EXPECT_EQ(fb.at(23, 15), 0x333333u);  // the third is nearer than the first
     EXPECT_EQ(count(fb, 0x111111), 0u);
+}
+
+// The framebuffer keeps the depth buffer from call to call: whatever an
+// earlier call left in it, or however small it is, the picture is the one a
+// fresh framebuffer gets.
+TEST(Rasterizer, AKeptDepthBufferNeverChangesThePicture) {
+    AircraftModel far_small;
+    far_small.materials = {flat(0x111111), flat(0x222222)};
+    add_square(far_small, 0, -6, 5, 3, -4, 5);
+    add_square(far_small, 1, -2, 2, 8, -7, 4);
+    AircraftModel near_large;
+    near_large.materials = {flat(0x333333)};
+    add_square(near_large, 0, -20, 14, 20, -14, -12);
+
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<float> depth;
+        const AircraftModel* drawn_before;
+    } cases[] = {
+        {"none yet", {}, nullptr},
+        {"too small, full of infinities", std::vector<float>(3, inf), nullptr},
+        {"kept from a larger, nearer model", {}, &near_large},
+        {"larger, full of garbage", {inf, nan, 1e30f, -1.0f, 0.5f, -inf}, nullptr},
+    };
+    for (Case& c : cases) {
+        if (c.depth.size() == 6) {
+            for (std::size_t i = 6; i < 64 * 48; ++i) c.depth.push_back(c.depth[i % 6]);
+        }
+    }
+    for (const SimdLevel level : test::simd_levels()) {
+        const test::SimdLevelLimit limit(level);
+        const Framebuffer expected = draw(far_small);
+        ASSERT_GT(count(expected, 0x111111), 0u);
+        ASSERT_GT(count(expected, 0x222222), 0u);
+        for (const Case& c : cases) {
+            Framebuffer fb = frame();
+            fb.depth = c.depth;
+            if (c.drawn_before) {
+                fb = draw(*c.drawn_before, {}, std::move(fb));
+                ASSERT_GT(count(fb, 0x333333), count(expected, 0x111111) + count(expected, 0x222222));
+                std::fill(fb.pixels.begin(), fb.pixels.end(), kBackground);
+            }
+            EXPECT_EQ(draw(far_small, {}, std::move(fb)).pixels, expected.pixels)
+                << c.name << ", " << test::simd_level_name(level);
+        }
+    }
 }
 
 TEST(Rasterizer, EdgeOnTrianglesDrawNothing) {
