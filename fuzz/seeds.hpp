@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,16 @@ public:
 private:
     std::filesystem::path dir_;
 };
+
+// A geometric value as the fuzzed models and scenes read it: tag byte 0 (a
+// modest value), then the value in steps of 1/64 as a little-endian 16-bit
+// integer.
+inline void put_geometric(std::vector<std::uint8_t>& out, float value) {
+    const auto v = static_cast<std::int16_t>(std::lround(value * 64.0f));
+    out.push_back(0);
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
+}
 
 // Each writes the seeds of the targets of one part of the program.
 void write_terrain_seeds(const std::filesystem::path& root);

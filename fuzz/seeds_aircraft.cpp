@@ -48,13 +48,6 @@ Model3do box(const std::string& texture, std::int32_t size, std::vector<std::arr
     return m;
 }
 
-void put_geometric(Bytes& out, float value) {
-    const auto v = static_cast<std::int16_t>(std::lround(value * 64.0f));
-    out.push_back(0);
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
-}
-
 void texture_seeds(const std::filesystem::path& root) {
     SeedDir seeds(root, "fuzz_texture");
     seeds.add("pcx", encode_pcx(checker(16, 8, 3)));

@@ -12,13 +12,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put_geometric(Bytes& out, float value) {
-    const auto v = static_cast<std::int16_t>(std::lround(value * 64.0f));
-    out.push_back(0);
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
-}
-
 // A frame as fuzzed_scene reads it: size, flags, flight, orbit, rotor,
 // terrain, then a model of one flat and one textured material and two
 // triangles.

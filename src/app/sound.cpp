@@ -7,7 +7,7 @@
 namespace vh {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kFullTurn = 2.0 * std::numbers::pi;
 constexpr float kBlades = 2.0f;
 
 }  // namespace
@@ -51,7 +51,7 @@ std::span<const float> SoundSynth::render(std::size_t count) {
     // The hum rises from 55 to 95 Hz with the speed; the blades beat it at
     // the rotor's blade-passing rate.
     const double hum_step = (55.0 + 40.0 * speed_fraction_) / rate_;
-    const double blade_step = rotor_rate_ * kBlades / kTwoPi / rate_;
+    const double blade_step = rotor_rate_ * kBlades / kFullTurn / rate_;
     const float rotor_gain = rotor_rate_ > 0 ? 0.25f + 0.2f * speed_fraction_ : 0.0f;
     for (std::size_t i = 0; i < count; ++i, ++sample_) {
         float v = 0;
@@ -76,7 +76,7 @@ std::span<const float> SoundSynth::render(std::size_t count) {
             }
             const float seconds = static_cast<float>(t) / rate_;
             const float fade = 1.0f - static_cast<float>(t) / static_cast<float>(n.length);
-            v += 0.3f * fade * static_cast<float>(std::sin(kTwoPi * n.frequency * seconds));
+            v += 0.3f * fade * static_cast<float>(std::sin(kFullTurn * n.frequency * seconds));
         }
         buffer_[i] = std::clamp(v * volume_, -1.0f, 1.0f);
     }
