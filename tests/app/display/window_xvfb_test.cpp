@@ -157,13 +157,22 @@ protected:
     // only, with `extra_env` besides; the id of its window once it shows. In
     // the sanitizer build the display's system libraries (D-Bus, GL drivers)
     // keep memory until the process ends; that is not ours to report.
+    //
+    // Now and then, on a loaded machine, a fresh virtual display refuses the
+    // program's window although it already served xdotool; the program then
+    // ends with its one error line, and is started once more.
     std::string start(const std::vector<std::string>& args, const std::vector<std::string>& extra_env = {}) {
         std::vector<std::string> env = env_;
         env.push_back("ASAN_OPTIONS=detect_leaks=0");
         env.insert(env.end(), extra_env.begin(), extra_env.end());
-        program_.emplace(test::program_path(), args, VH_DATA_DIR, dir_.file("out"), dir_.file("err"), env,
-                         std::vector<std::string>{"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
-        return wait_for_window(*xdotool_, env_, *program_, dir_);
+        for (int attempt = 0;; ++attempt) {
+            program_.emplace(test::program_path(), args, VH_DATA_DIR, dir_.file("out"), dir_.file("err"), env,
+                             std::vector<std::string>{"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
+            std::string window = wait_for_window(*xdotool_, env_, *program_, dir_);
+            if (!window.empty() || attempt == 1 || program_->wait_for(0) != std::optional<int>(1) ||
+                file_text(dir_.file("err")) != "Erro ao abrir a janela: Failed to create window\n")
+                return window;
+        }
     }
 
     // Why no window showed: what the program and the X server said.
