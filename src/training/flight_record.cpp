@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/file_read.hpp"
+#include "training/line_reader.hpp"
 
 namespace vh {
 namespace {
@@ -23,10 +24,6 @@ void append_count(std::string& out, std::uint64_t value) {
     char buffer[24];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, error == std::errc{} ? end : buffer);
-}
-
-std::string at_line(std::size_t line, std::string_view what) {
-    return "line " + std::to_string(line) + ": " + std::string(what);
 }
 
 bool read_float(std::string_view text, float& value) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace vh {
@@ -34,5 +35,14 @@ private:
     std::string_view rest_;
     std::uint64_t number_ = 0;
 };
+
+// A message about line `line` (1-based): "line N: message".
+inline std::string at_line(std::uint64_t line, std::string_view message) {
+    std::string s = "line ";
+    s += std::to_string(line);
+    s += ": ";
+    s += message;
+    return s;
+}
 
 }  // namespace vh

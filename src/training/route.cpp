@@ -16,10 +16,6 @@ constexpr std::size_t kMaxPoints = 32;
 constexpr float kStartClearance = 12.0f;
 constexpr float kPointSpacing = 24.0f;    // twice the training's confirmation radius
 
-std::string at_line(std::uint64_t line, std::string_view message) {
-    return "line " + std::to_string(line) + ": " + std::string(message);
-}
-
 // The Unicode White_Space set.
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||

@@ -86,14 +86,6 @@ Text content_of(Text line) {
     return trim(line);
 }
 
-std::string at_line(std::uint64_t line, Text message) {
-    std::string s = "line ";
-    s += std::to_string(line);
-    s += ": ";
-    s += message;
-    return s;
-}
-
 bool is_keyword(Text name) {
     return name == "if" || name == "or" || name == "and" || name == "then" || name == "andn";
 }
