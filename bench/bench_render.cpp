@@ -81,22 +81,20 @@ FlightContext prepared(std::uint32_t width, std::uint32_t height) {
     return std::move(*context);
 }
 
-enum class Panel { None, Briefing, Completion };
-
 // One pose of a whole frame. The training the HUD reads is the start-up's,
 // except where a pose brings its own.
 struct Pose {
     FlightState flight;
     std::optional<CameraOrbit> orbit;  // none: the cockpit view
-    Panel panel = Panel::None;
+    ScreenPanel panel = ScreenPanel::None;
 };
 
 constexpr CameraOrbit kCruiseOrbit{6.08f, 0.16f};
 
-Pose cruise() { return {cruising(), kCruiseOrbit, Panel::Briefing}; }
+Pose cruise() { return {cruising(), kCruiseOrbit, ScreenPanel::Briefing}; }
 
 // As the program starts: on the ground, the briefing panel over the view.
-Pose start_on_ground(const FlightContext& start) { return {start.flight, start.orbit, Panel::Briefing}; }
+Pose start_on_ground(const FlightContext& start) { return {start.flight, start.orbit, ScreenPanel::Briefing}; }
 
 // The highest point of the terrain, 45 units ahead, flown at low height:
 // its slope fills the view.
@@ -112,7 +110,7 @@ Pose near_mountain(const FlightContext& start) {
     f.altitude = 4.0f;
     f.speed = 20.0f;
     f.y = terrain.sample(f.x, f.z).height + f.altitude;
-    return {f, start.orbit, Panel::None};
+    return {f, start.orbit, ScreenPanel::None};
 }
 
 // The ceiling, the camera as low over the helicopter as it goes: the view
@@ -121,17 +119,16 @@ Pose highest_altitude() {
     FlightState f = cruising();
     f.altitude = 160.0f;
     f.y = world().terrain.sample(f.x, f.z).height + f.altitude;
-    return {f, CameraOrbit{kCruiseOrbit.yaw, 0.03f}, Panel::None};
+    return {f, CameraOrbit{kCruiseOrbit.yaw, 0.03f}, ScreenPanel::None};
 }
 
-Pose cockpit() { return {cruising(), std::nullopt, Panel::None}; }
+Pose cockpit() { return {cruising(), std::nullopt, ScreenPanel::None}; }
 
 void draw_pose(FlightContext& context, const Pose& pose, float rotor) {
     std::optional<ChaseRequest> chase;
     if (pose.orbit) chase.emplace(ChaseRequest{context.aircraft, *pose.orbit, rotor});
-    draw_frame(context.framebuffer, context.text_scale, context.terrain, pose.flight, context.training, chase);
-    if (pose.panel != Panel::None)
-        draw_screen_panel(context.framebuffer, context.text_scale, context.training, pose.panel == Panel::Completion);
+    draw_frame(context.framebuffer, context.text_scale, context.terrain, pose.flight, context.training, chase,
+               pose.panel);
 }
 
 // The start-up's flight, one per framebuffer size.

@@ -6,10 +6,11 @@
 
 namespace vh {
 
-void draw_flight_frame(FlightContext& context, float rotor_phase) {
+void draw_flight_frame(FlightContext& context, float rotor_phase, ScreenPanel panel) {
     std::optional<ChaseRequest> chase;
     if (context.chase_view) chase.emplace(ChaseRequest{context.aircraft, context.orbit, rotor_phase});
-    draw_frame(context.framebuffer, context.text_scale, context.terrain, context.flight, context.training, chase);
+    draw_frame(context.framebuffer, context.text_scale, context.terrain, context.flight, context.training, chase,
+               panel);
 }
 
 }  // namespace vh

@@ -8,6 +8,7 @@
 #include "core/framebuffer.hpp"
 #include "flight/flight.hpp"
 #include "formats/aircraft_model.hpp"
+#include "render/frame.hpp"
 #include "training/route.hpp"
 #include "training/training.hpp"
 #include "world/terrain.hpp"
@@ -33,7 +34,7 @@ struct FlightContext {
 
 // Draws the flight's view and HUD into the context's framebuffer: the chase
 // view with the helicopter (its rotors at `rotor_phase`) when it is chosen,
-// the cockpit view otherwise.
-void draw_flight_frame(FlightContext& context, float rotor_phase);
+// the cockpit view otherwise; then the screen panel, if any.
+void draw_flight_frame(FlightContext& context, float rotor_phase, ScreenPanel panel = ScreenPanel::None);
 
 }  // namespace vh

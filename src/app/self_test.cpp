@@ -71,8 +71,7 @@ Status fly_route(FlightContext& context, std::ostream& out) {
 void draw_benchmark_frame(FlightContext& context, int frame) {
     context.orbit.yaw = wrap_angle(context.orbit.yaw + kOrbitTurn);
     context.orbit.pitch = std::min(std::max(context.orbit.pitch + kPitchStep, kMinOrbitPitch), kMaxOrbitPitch);
-    draw_flight_frame(context, static_cast<float>(frame) * 0.3f);
-    draw_screen_panel(context.framebuffer, context.text_scale, context.training, true);
+    draw_flight_frame(context, static_cast<float>(frame) * 0.3f, ScreenPanel::Completion);
 }
 
 namespace {

@@ -122,9 +122,10 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
         player.play_sound(*window, kRotorRate, context.flight.speed / kMaxSpeed);
 
         const std::int64_t draw_start = stopwatch_ns();
-        draw_flight_frame(context, rotor_phase);
-        if (briefing || context.flight.completed)
-            draw_screen_panel(context.framebuffer, context.text_scale, context.training, context.flight.completed);
+        const ScreenPanel panel = context.flight.completed ? ScreenPanel::Completion
+                                  : briefing               ? ScreenPanel::Briefing
+                                                           : ScreenPanel::None;
+        draw_flight_frame(context, rotor_phase, panel);
         player.draw_overlays(context.framebuffer, context.text_scale, now);
         player.take_screenshot(*window, context.framebuffer, now);
 

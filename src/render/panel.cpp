@@ -26,6 +26,14 @@ PanelLayout PanelLayout::of(std::uint32_t frame_width, std::uint32_t frame_heigh
     return p;
 }
 
+PixelRect PanelLayout::within(std::uint32_t frame_width, std::uint32_t frame_height) const {
+    auto clip = [](std::uint64_t v, std::uint32_t limit) {
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, limit));
+    };
+    return {clip(left, frame_width), clip(top, frame_height), clip(left + width, frame_width),
+            clip(top + height, frame_height)};
+}
+
 std::array<TextLine, 3> panel_lines(const TrainingProgress& progress, bool completed) {
     std::array<TextLine, 3> lines;
     if (completed) {
@@ -42,15 +50,13 @@ std::array<TextLine, 3> panel_lines(const TrainingProgress& progress, bool compl
 
 void draw_panel(Framebuffer& framebuffer, std::uint32_t text_scale, const TrainingProgress& progress,
                 bool completed) {
-    const std::uint64_t w = framebuffer.width;
-    const std::uint64_t h = framebuffer.height;
+    const std::size_t w = framebuffer.width;
     const PanelLayout p = PanelLayout::of(framebuffer.width, framebuffer.height, text_scale);
-    const std::uint64_t x0 = std::min(p.left, w);
-    const std::uint64_t x1 = std::min(p.left + p.width, w);
-    const std::uint64_t y_end = std::min(p.top + p.height, h);
-    for (std::uint64_t y = p.top; y < y_end; ++y) {
+    const PixelRect area = p.within(framebuffer.width, framebuffer.height);
+    for (std::uint32_t y = area.top; y < area.bottom; ++y) {
         const std::uint32_t colour = y < p.top + p.title_rows ? kPanelTitleColour : kPanelBodyColour;
-        if (x1 > x0) stream_pixels(framebuffer.pixels.data() + y * w + x0, x1 - x0, colour);
+        if (area.right > area.left)
+            stream_pixels(framebuffer.pixels.data() + y * w + area.left, area.right - area.left, colour);
     }
     stream_fence();
     const auto lines = panel_lines(progress, completed);

@@ -5,6 +5,7 @@
 
 #include "core/framebuffer.hpp"
 #include "render/hud.hpp"
+#include "render/pixel_rect.hpp"
 #include "render/text_line.hpp"
 
 namespace vh {
@@ -21,6 +22,9 @@ struct PanelLayout {
     std::array<std::uint64_t, 3> text_top{};
 
     static PanelLayout of(std::uint32_t frame_width, std::uint32_t frame_height, std::uint32_t text_scale);
+
+    // The panel's pixels within the frame, all painted opaque.
+    PixelRect within(std::uint32_t frame_width, std::uint32_t frame_height) const;
 };
 
 // The three lines of the briefing (completed off) or completion panel.

@@ -121,10 +121,13 @@ struct Extent {
 
 // The drawing area: the model's screen rectangle and its depth buffer of
 // inverse depths (larger is nearer), one cell per pixel of the rectangle,
-// row by row.
+// row by row; and the part of the frame that is painted over afterwards.
+// A triangle wholly inside that part is left out: its pixels would not be
+// seen, and the depths it would leave are those of its own pixels only.
 struct DepthArea {
     std::uint32_t xmin, ymin, xmax, ymax;
     float* cells;
+    PixelRect covered;
     std::size_t width() const { return xmax - xmin; }
 };
 
@@ -165,7 +168,7 @@ ScreenVertex project_vertex(const ModelTriangle& triangle, const ModelVertex& ve
 }
 
 void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float horizon, float focal, float view_yaw,
-                   float eye_height, float distance, float rotor_phase) {
+                   float eye_height, float distance, float rotor_phase, const PixelRect& covered) {
     const std::uint32_t w = framebuffer.width;
     const std::uint32_t h = framebuffer.height;
     VH_VERIFY(framebuffer.pixels.size() >= std::size_t{w} * h);
@@ -188,8 +191,9 @@ void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float h
     }
     // The screen rectangle of every projected vertex, clipped to the picture.
     DepthArea area{std::min(w, xs.least_floor()), std::min(h, ys.least_floor()), std::min(w, xs.greatest_ceiling()),
-                   std::min(h, ys.greatest_ceiling()), nullptr};
+                   std::min(h, ys.greatest_ceiling()), nullptr, covered};
     if (area.xmin >= area.xmax || area.ymin >= area.ymax) return;
+    if (covered.holds(area.xmin, area.ymin, area.xmax, area.ymax)) return;
     const std::size_t cell_count = area.width() * (area.ymax - area.ymin);
     // Cells are numbered in 32 bits; more would be a 16 GiB depth buffer.
     VH_VERIFY(cell_count <= std::numeric_limits<std::uint32_t>::max());

@@ -277,9 +277,11 @@ VH_END_AVX2_CODE
 
 class TerrainPass {
 public:
-    TerrainPass(Framebuffer& framebuffer, const Terrain& terrain, const Camera& camera, SimdLevel level)
+    TerrainPass(Framebuffer& framebuffer, const Terrain& terrain, const Camera& camera, const PixelRect& covered,
+                SimdLevel level)
         : fb_(framebuffer),
           level_(level),
+          covered_(covered),
           setup_(terrain, camera, framebuffer.width, framebuffer.height),
           sky_(camera.horizon, framebuffer.height),
           block_(framebuffer),
@@ -369,11 +371,10 @@ private:
 
     // Writes the block's columns into the frame: the sky above each
     // column's terrain goes into the buffer, rows of sky across the whole
-    // block go straight to the frame, and the rest is transposed.
+    // block go straight to the frame, and the rest is transposed. Rows that
+    // the covered rectangle holds across the whole block are left out.
     void write_block(std::uint32_t c0, std::uint32_t n) {
         const std::uint32_t height = fb_.height;
-        const std::size_t stride = fb_.width;
-        std::uint32_t* const strip = fb_.pixels.data() + c0;
         std::uint32_t all_sky_end = height;
         for (std::uint32_t i = 0; i < n; ++i) all_sky_end = std::min(all_sky_end, block_.sky_end[i]);
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -384,38 +385,69 @@ private:
 
         // A large frame leaves the caches between frames, so its lines are
         // streamed where a block writes them whole.
+        std::uint32_t* const strip = fb_.pixels.data() + c0;
         const bool stream = stream_ && n == kBlockColumns && reinterpret_cast<std::uintptr_t>(strip) % 64 == 0 &&
-                            stride % kLineColumns == 0;
-        SkyGradient::Cursor sky(sky_, 0);
-        for (std::uint32_t r = 0; r < all_sky_end; ++r, sky.next()) {
-            if (stream) {
+                            fb_.width % kLineColumns == 0;
+        const Rows rows{strip, n, all_sky_end, stream};
+        const std::uint32_t skip_top = std::min(covered_.top, height);
+        const std::uint32_t skip_end = std::min(covered_.bottom, height);
+        if (skip_top < skip_end && covered_.holds(c0, skip_top, c0 + n, skip_end)) {
+            write_rows(rows, 0, skip_top);
+            write_rows(rows, skip_end, height);
+        } else {
+            write_rows(rows, 0, height);
+        }
+    }
+
+    // Where write_rows puts a block's rows.
+    struct Rows {
+        std::uint32_t* strip;  // the block's first column in the frame
+        std::uint32_t columns;
+        std::uint32_t all_sky_end;  // rows above it are sky across the block
+        bool stream;
+    };
+
+    // Writes rows [from, to) of the block into the frame.
+    void write_rows(const Rows& rows, std::uint32_t from, std::uint32_t to) {
+        const std::size_t stride = fb_.width;
+        std::uint32_t* const strip = rows.strip;
+        const std::uint32_t n = rows.columns;
+        SkyGradient::Cursor sky(sky_, from);
+        const std::uint32_t sky_end = std::min(to, rows.all_sky_end);
+        for (std::uint32_t r = from; r < sky_end; ++r, sky.next()) {
+            if (rows.stream) {
                 stream_pixels(strip + r * stride, n, sky.colour());
             } else {
                 fill_pixels(strip + r * stride, n, sky.colour());
             }
         }
 
-        const Transposed done = transpose(strip, all_sky_end, n, stream);
+        const std::uint32_t top = std::max(from, rows.all_sky_end);
+        if (top >= to) return;
+        const Transposed done = transpose(strip, top, to, n, rows.stream);
         // What the lane code left: the columns beyond its last group, and
         // every column of the last few rows.
         for (std::uint32_t i = done.columns; i < n; ++i) {
             const std::uint32_t* const column = block_.column(i);
-            for (std::uint32_t y = all_sky_end; y < done.rows_end; ++y) strip[y * stride + i] = column[y];
+            for (std::uint32_t y = top; y < done.rows_end; ++y) strip[y * stride + i] = column[y];
         }
-        for (std::uint32_t y = done.rows_end; y < height; ++y) {
+        for (std::uint32_t y = done.rows_end; y < to; ++y) {
             for (std::uint32_t i = 0; i < n; ++i) strip[y * stride + i] = block_.column(i)[y];
         }
     }
 
-    Transposed transpose(std::uint32_t* strip, std::uint32_t top, std::uint32_t n, bool stream) const {
+    Transposed transpose(std::uint32_t* strip, std::uint32_t top, std::uint32_t end, std::uint32_t n,
+                         bool stream) const {
 #if defined(VH_AVX2_CODE)
-        if (level_ == SimdLevel::Avx2 && n >= 8) return lanes8::transpose(block_, strip, fb_.width, top, n, stream);
+        if (level_ == SimdLevel::Avx2 && n >= 8)
+            return lanes8::transpose(block_, strip, fb_.width, top, end, n, stream);
 #endif
-        return lanes4::transpose(block_, strip, fb_.width, top, n, stream);
+        return lanes4::transpose(block_, strip, fb_.width, top, end, n, stream);
     }
 
     Framebuffer& fb_;
     SimdLevel level_;
+    PixelRect covered_;
     MarchSetup setup_;
     SkyGradient sky_;
     ColumnBlock block_;
@@ -424,8 +456,9 @@ private:
 
 }  // namespace
 
-void draw_sky_and_terrain(Framebuffer& framebuffer, const Terrain& terrain, const Camera& camera) {
-    TerrainPass(framebuffer, terrain, camera, simd_level()).run();
+void draw_sky_and_terrain(Framebuffer& framebuffer, const Terrain& terrain, const Camera& camera,
+                          const PixelRect& covered) {
+    TerrainPass(framebuffer, terrain, camera, covered, simd_level()).run();
 }
 
 }  // namespace vh

@@ -12,7 +12,7 @@
 namespace vh {
 
 void render_view(Framebuffer& framebuffer, const Terrain& terrain, const FlightState& flight,
-                 const std::optional<ChaseRequest>& chase, ObjectiveMarker marker) {
+                 const std::optional<ChaseRequest>& chase, ObjectiveMarker marker, const PixelRect& covered) {
     // Every write below relies on this.
     VH_VERIFY(framebuffer.pixels.size() == std::size_t{framebuffer.width} * framebuffer.height);
 
@@ -22,12 +22,12 @@ void render_view(Framebuffer& framebuffer, const Terrain& terrain, const FlightS
     }
     const Camera camera = chase ? Camera::chase(framebuffer.height, terrain, flight, chase->orbit)
                                 : Camera::cockpit(framebuffer.height, flight);
-    draw_sky_and_terrain(framebuffer, terrain, camera);
+    draw_sky_and_terrain(framebuffer, terrain, camera, covered);
     if (chase) {
         // The rasterizer gets the yaw relative to the heading and the eye's
         // height relative to the helicopter.
         draw_aircraft(chase->model, framebuffer, camera.horizon, camera.focal, chase->orbit.yaw,
-                      camera.eye_height - flight.y, kChaseDistance, chase->rotor_phase);
+                      camera.eye_height - flight.y, kChaseDistance, chase->rotor_phase, covered);
     }
     if (marker == ObjectiveMarker::Shown) draw_marker(framebuffer, terrain, flight, camera);
 }

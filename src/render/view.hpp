@@ -5,6 +5,7 @@
 #include "core/framebuffer.hpp"
 #include "flight/flight.hpp"
 #include "formats/aircraft_model.hpp"
+#include "render/pixel_rect.hpp"
 #include "world/terrain.hpp"
 
 namespace vh {
@@ -21,8 +22,10 @@ struct ChaseRequest {
 enum class ObjectiveMarker { Shown, Hidden };
 
 // Draws the 3D view: sky, fogged terrain, the helicopter in the chase view,
-// and the objective marker. Overwrites every pixel.
+// and the objective marker. Overwrites every pixel, except perhaps those in
+// `covered`, which the caller paints over afterwards (see PixelRect).
 void render_view(Framebuffer& framebuffer, const Terrain& terrain, const FlightState& flight,
-                 const std::optional<ChaseRequest>& chase, ObjectiveMarker marker = ObjectiveMarker::Shown);
+                 const std::optional<ChaseRequest>& chase, ObjectiveMarker marker = ObjectiveMarker::Shown,
+                 const PixelRect& covered = {});
 
 }  // namespace vh

@@ -53,10 +53,13 @@ TEST(Frame, HudAndPanelsFollowTheTrainingAsItProgresses) {
         render_view(expected, terrain, flight, std::nullopt);
         draw_hud(expected, 1, flight, progress);
         EXPECT_TRUE(same_pixels(expected, frame)) << stage;
+        // With a screen panel: the same frame, the panel over it.
         for (const bool completed : {false, true}) {
-            draw_screen_panel(frame, 1, training, completed);
-            draw_panel(expected, 1, progress, completed);
-            EXPECT_TRUE(same_pixels(expected, frame)) << stage;
+            Framebuffer with_panel(320, 240), expected_panel = expected;
+            draw_frame(with_panel, 1, terrain, flight, training, std::nullopt,
+                       completed ? ScreenPanel::Completion : ScreenPanel::Briefing);
+            draw_panel(expected_panel, 1, progress, completed);
+            EXPECT_TRUE(same_pixels(expected_panel, with_panel)) << stage;
         }
 
         // On to the next objective: over the marker in flight, then landed.

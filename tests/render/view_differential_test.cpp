@@ -1,5 +1,6 @@
 // The renderer against the plain reference, bit for bit.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -135,6 +136,69 @@ TEST(ViewDifferential, RandomPosesViewsAndTerrains) {
         }
     }
     EXPECT_GT(helicopter_seen, chase_views / 3) << chase_views;
+}
+
+// A rectangle the caller paints over afterwards changes no pixel outside
+// it; the view does leave pixels inside it unwritten, so the rectangle is
+// worth passing.
+TEST(ViewDifferential, CoveredRectangleChangesNothingOutsideIt) {
+    std::mt19937_64 rng(20261217);
+    const AircraftModel model = random_model(rng, 200);
+    constexpr std::uint32_t kGarbage = 0x0BADF00D, kPanel = 0x00123456;
+    auto paint = [](Framebuffer& fb, const PixelRect& r) {
+        for (std::uint32_t y = r.top; y < std::min(r.bottom, fb.height); ++y) {
+            for (std::uint32_t x = r.left; x < std::min(r.right, fb.width); ++x)
+                fb.pixels[std::size_t{y} * fb.width + x] = kPanel;
+        }
+    };
+    int left_unwritten = 0;
+    for (int t = 0; t < 12; ++t) {
+        const Terrain terrain = t % 3 == 0 ? random_terrain(rng) : hilly_terrain(256, 256, rng);
+        for (int i = 0; i < 6; ++i) {
+            Pose pose = random_pose(rng, terrain);
+            if (i % 2 == 0) {
+                // A chase view over the terrain, the helicopter near the middle.
+                pose.flight = {
+                    .x = 100.5f, .z = 90.25f, .y = 40.0f, .heading = 0.4f, .target_x = 120.0f, .target_z = 130.0f};
+                pose.chase = true;
+                pose.orbit = {.yaw = std::uniform_real_distribution<float>(0.0f, 6.28f)(rng), .pitch = 0.3f};
+            }
+            // Once at a size whose rows are streamed past the caches.
+            const bool large = t == 0 && i == 0;
+            const std::uint32_t w = large ? 3840 : std::uniform_int_distribution<std::uint32_t>(32, 700)(rng);
+            const std::uint32_t h = large ? 2160 : std::uniform_int_distribution<std::uint32_t>(32, 400)(rng);
+            std::uniform_int_distribution<std::uint32_t> across(0, w + 20), down(0, h + 20);
+            const std::uint32_t x0 = across(rng), x1 = across(rng), y0 = down(rng), y1 = down(rng);
+            const PixelRect rects[] = {
+                // anywhere, perhaps past the edges; as a screen panel lies;
+                // the whole frame; wholly outside it
+                {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)},
+                {w / 8, h / 3, w - w / 8, h / 3 + h / 4},
+                {0, 0, w, h},
+                {w, h, 2 * w, 2 * h},
+            };
+            std::optional<ChaseRequest> chase;
+            if (pose.chase) chase.emplace(ChaseRequest{model, pose.orbit, pose.rotor_phase});
+            Framebuffer expected(w, h);
+            render_view(expected, terrain, pose.flight, chase);
+            for (const PixelRect& covered : rects) {
+                Framebuffer painted = expected;
+                paint(painted, covered);
+                for (const SimdLevel level : simd_levels()) {
+                    const SimdLevelLimit limit(level);
+                    Framebuffer actual(w, h);
+                    std::fill(actual.pixels.begin(), actual.pixels.end(), kGarbage);
+                    render_view(actual, terrain, pose.flight, chase, ObjectiveMarker::Shown, covered);
+                    left_unwritten += std::count(actual.pixels.begin(), actual.pixels.end(), kGarbage) > 0;
+                    paint(actual, covered);
+                    ASSERT_TRUE(same_pixels(painted, actual))
+                        << w << "x" << h << " covered " << covered.left << "," << covered.top << " to " << covered.right
+                        << "," << covered.bottom << ", " << pose.describe() << ", " << simd_level_name(level);
+                }
+            }
+        }
+    }
+    EXPECT_GT(left_unwritten, 0);
 }
 
 TEST(ViewDifferential, FrameShapes) {

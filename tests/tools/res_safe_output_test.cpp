@@ -220,7 +220,7 @@ TEST(ResFrameWithoutObjective, ATerrainTheBuiltInRouteDoesNotFitIsDrawnWithoutIt
     const CameraOrbit orbit{wrap_angle(-0.2f), 0.5f};
     const std::optional<ChaseRequest> chase{ChaseRequest{scene->aircraft, orbit, 0}};
     Framebuffer without(320, 180), with(320, 180);
-    draw_frame_without_objective(without, 1, scene->terrain, flight, chase);
+    draw_frame_without_objective(without, 1, scene->terrain, flight, scene->training, chase);
     draw_frame(with, 1, scene->terrain, flight, scene->training, chase);
     const Framebuffer saved = read_rgb_png(dir.file("frame.png"));
     EXPECT_TRUE(saved.pixels == without.pixels);

@@ -309,9 +309,9 @@ TextResult<bool> frame_option(Args args, std::size_t& i, command::Frame& frame) 
     } else if (option == "--panel") {
         const std::string kind = VH_TRY(value_after(args, i));
         if (kind == "briefing") {
-            r.panel = FramePanel::Briefing;
+            r.panel = ScreenPanel::Briefing;
         } else if (kind == "completion") {
-            r.panel = FramePanel::Completion;
+            r.panel = ScreenPanel::Completion;
         } else {
             return std::unexpected(invalid(option, kind, "briefing or completion"));
         }

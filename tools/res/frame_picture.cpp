@@ -40,14 +40,13 @@ TextResult<RenderedFrame> render_frame(const std::string& archive_path, const Fr
     std::optional<ChaseRequest> chase;
     if (!request.cockpit) chase.emplace(ChaseRequest{scene.aircraft, posed.orbit, request.rotor_phase});
     if (scene.point_off_terrain) {
-        draw_frame_without_objective(framebuffer, text_scale, scene.terrain, scene.flight, chase);
+        draw_frame_without_objective(framebuffer, text_scale, scene.terrain, scene.flight, scene.training, chase,
+                                     request.panel);
         result.note = "note: point " + std::to_string(*scene.point_off_terrain) +
                       " of the built-in route lies off this terrain; the frame shows no objective";
     } else {
-        draw_frame(framebuffer, text_scale, scene.terrain, scene.flight, scene.training, chase);
+        draw_frame(framebuffer, text_scale, scene.terrain, scene.flight, scene.training, chase, request.panel);
     }
-    if (request.panel != FramePanel::None)
-        draw_screen_panel(framebuffer, text_scale, scene.training, request.panel == FramePanel::Completion);
     return result;
 }
 

@@ -7,11 +7,10 @@
 #include "flight/flight.hpp"
 #include "core/framebuffer.hpp"
 #include "core/result.hpp"
+#include "render/frame.hpp"
 #include "training/training_flight.hpp"
 
 namespace vh::res {
-
-enum class FramePanel { None, Briefing, Completion };
 
 // One frame of the flight, posed by hand. Whatever is not given stays as
 // the program starts a flight: at the start position, heading 0, resting on
@@ -26,7 +25,7 @@ struct FrameRequest {
     std::optional<float> yaw;        // camera orbit, radians, wrapped
     std::optional<float> pitch;      // camera orbit, 0.03 to 0.65
     std::optional<std::string> route_path;  // the built-in route when absent
-    FramePanel panel = FramePanel::None;
+    ScreenPanel panel = ScreenPanel::None;
     float rotor_phase = 0;
 };
 
