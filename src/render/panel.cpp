@@ -53,12 +53,17 @@ void draw_panel(Framebuffer& framebuffer, std::uint32_t text_scale, const Traini
     const std::size_t w = framebuffer.width;
     const PanelLayout p = PanelLayout::of(framebuffer.width, framebuffer.height, text_scale);
     const PixelRect area = p.within(framebuffer.width, framebuffer.height);
-    for (std::uint32_t y = area.top; y < area.bottom; ++y) {
+    const bool stream = frame_leaves_caches(framebuffer.width, framebuffer.height);
+    for (std::uint32_t y = area.top; y < area.bottom && area.right > area.left; ++y) {
         const std::uint32_t colour = y < p.top + p.title_rows ? kPanelTitleColour : kPanelBodyColour;
-        if (area.right > area.left)
-            stream_pixels(framebuffer.pixels.data() + y * w + area.left, area.right - area.left, colour);
+        std::uint32_t* const row = framebuffer.pixels.data() + y * w + area.left;
+        if (stream) {
+            stream_pixels(row, area.right - area.left, colour);
+        } else {
+            fill_pixels(row, area.right - area.left, colour);
+        }
     }
-    stream_fence();
+    if (stream) stream_fence();
     const auto lines = panel_lines(progress, completed);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         draw_text(framebuffer, text_position(p.text_left), text_position(p.text_top[i]), text_scale, lines[i].view());

@@ -41,6 +41,17 @@ inline void stream_pixels(std::uint32_t* p, std::size_t n, std::uint32_t colour)
 #endif
 }
 
+// Frames up to this many bytes mostly stay in the caches from one frame to
+// the next; larger ones (3840 x 2160 is 33 MB) are better written around
+// the caches where whole lines are written, which spares reading every line
+// from memory before overwriting it. Streaming a 1280 x 720 frame costs
+// more than it saves.
+constexpr std::size_t kCachedFrameBytes = std::size_t{16} << 20;
+
+inline bool frame_leaves_caches(std::uint32_t width, std::uint32_t height) {
+    return std::size_t{width} * height * 4 > kCachedFrameBytes;
+}
+
 // Orders the streamed stores before everything that follows them.
 inline void stream_fence() {
 #if defined(__SSE2__)

@@ -53,7 +53,7 @@
 //   16 columns drew the terrain about a third slower.
 // - Rows that are sky across a whole block are filled row-wise, and each
 //   pixel of the frame is written once.
-// - A frame too large to stay in the caches (see kCachedFrameBytes) is
+// - A frame too large to stay in the caches (see frame_leaves_caches) is
 //   written around them wherever a block writes whole lines.
 
 namespace vh {
@@ -221,13 +221,6 @@ constexpr std::uint32_t kBlockColumns = Framebuffer::kScratchColumns;
 // a frame taller than the whole buffer is drawn straight into its columns.
 constexpr std::size_t kColumnBufferPixels = std::size_t{kBlockColumns} * Framebuffer::kScratchRows;
 
-// Frames up to this size mostly stay in the caches from one frame to the
-// next; larger ones (3840 x 2160 is 33 MB) are written around the caches
-// where whole lines are written, which spares reading every line from
-// memory before overwriting it. Streaming a 1280 x 720 frame costs more
-// than it saves.
-constexpr std::size_t kCachedFrameBytes = std::size_t{16} << 20;
-
 // A block of neighbouring columns, marched column-major into the
 // framebuffer's working memory before they go into the frame.
 struct ColumnBlock {
@@ -285,7 +278,7 @@ public:
           setup_(terrain, camera, framebuffer.width, framebuffer.height),
           sky_(camera.horizon, framebuffer.height),
           block_(framebuffer),
-          stream_(std::size_t{framebuffer.width} * framebuffer.height * 4 > kCachedFrameBytes) {}
+          stream_(frame_leaves_caches(framebuffer.width, framebuffer.height)) {}
 
     void run() {
         const std::uint32_t height = fb_.height;
@@ -377,9 +370,10 @@ private:
         const std::uint32_t height = fb_.height;
         std::uint32_t all_sky_end = height;
         for (std::uint32_t i = 0; i < n; ++i) all_sky_end = std::min(all_sky_end, block_.sky_end[i]);
+        const SkyGradient::Cursor below_all_sky(sky_, all_sky_end);
         for (std::uint32_t i = 0; i < n; ++i) {
             std::uint32_t* const out = block_.column(i);
-            SkyGradient::Cursor sky(sky_, all_sky_end);
+            SkyGradient::Cursor sky = below_all_sky;
             for (std::uint32_t r = all_sky_end; r < block_.sky_end[i]; ++r, sky.next()) out[r] = sky.colour();
         }
 
