@@ -47,6 +47,12 @@ void write_render_seeds(const std::filesystem::path& root) {
         seeds.add("one-pixel", scene(1, 1, true, false, 0.0f, 24.0f));
         seeds.add("empty", scene(0, 0, false, false, 0.0f, 24.0f));
     }
+    // The reference target reads a covered rectangle after the scene: one
+    // over the helicopter, as a screen panel lies.
+    SeedDir covered(root, "fuzz_view_reference");
+    Bytes panel = scene(160, 90, true, false, 0.3f, 100.0f);
+    panel.insert(panel.end(), {20, 0, 30, 0, 140, 0, 60, 0});  // left, top, right, bottom
+    covered.add("panel", panel);
 }
 
 }  // namespace vh::fuzz
