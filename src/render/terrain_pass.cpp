@@ -406,14 +406,13 @@ private:
         const std::size_t stride = fb_.width;
         std::uint32_t* const strip = rows.strip;
         const std::uint32_t n = rows.columns;
-        SkyGradient::Cursor sky(sky_, from);
+        const SkyGradient::Cursor sky(sky_, from);
         const std::uint32_t sky_end = std::min(to, rows.all_sky_end);
-        for (std::uint32_t r = from; r < sky_end; ++r, sky.next()) {
-            if (rows.stream) {
-                stream_pixels(strip + r * stride, n, sky.colour());
-            } else {
-                fill_pixels(strip + r * stride, n, sky.colour());
-            }
+        if (rows.stream) {
+            stream_sky_rows(strip, from, sky_end, sky);
+        } else {
+            SkyGradient::Cursor row = sky;
+            for (std::uint32_t r = from; r < sky_end; ++r, row.next()) fill_pixels(strip + r * stride, n, row.colour());
         }
 
         const std::uint32_t top = std::max(from, rows.all_sky_end);
@@ -428,6 +427,13 @@ private:
         for (std::uint32_t y = done.rows_end; y < to; ++y) {
             for (std::uint32_t i = 0; i < n; ++i) strip[y * stride + i] = block_.column(i)[y];
         }
+    }
+
+    void stream_sky_rows(std::uint32_t* strip, std::uint32_t top, std::uint32_t end, SkyGradient::Cursor sky) const {
+#if defined(VH_AVX2_CODE)
+        if (level_ == SimdLevel::Avx2) return lanes8::stream_sky_rows(strip, fb_.width, sky, top, end);
+#endif
+        lanes4::stream_sky_rows(strip, fb_.width, sky, top, end);
     }
 
     Transposed transpose(std::uint32_t* strip, std::uint32_t top, std::uint32_t end, std::uint32_t n,
