@@ -14,6 +14,7 @@
 #include "formats/aircraft_model.hpp"
 #include "reference_view.hpp"
 #include "render/camera.hpp"
+#include "render/pixel_fill.hpp"
 #include "render/terrain_pass.hpp"
 #include "render/view.hpp"
 #include "render_fixtures.hpp"
@@ -164,10 +165,12 @@ TEST(ViewDifferential, CoveredRectangleChangesNothingOutsideIt) {
                 pose.chase = true;
                 pose.orbit = {.yaw = std::uniform_real_distribution<float>(0.0f, 6.28f)(rng), .pitch = 0.3f};
             }
-            // Once at a size whose rows are streamed past the caches.
+            // Once at a size whose rows are streamed past the caches: as
+            // wide as 3840 x 2160, a few rows over the size that streams.
             const bool large = t == 0 && i == 0;
             const std::uint32_t w = large ? 3840 : std::uniform_int_distribution<std::uint32_t>(32, 700)(rng);
-            const std::uint32_t h = large ? 2160 : std::uniform_int_distribution<std::uint32_t>(32, 400)(rng);
+            const std::uint32_t h = large ? static_cast<std::uint32_t>(kCachedFrameBytes / (3840 * 4) + 8)
+                                          : std::uniform_int_distribution<std::uint32_t>(32, 400)(rng);
             std::uniform_int_distribution<std::uint32_t> across(0, w + 20), down(0, h + 20);
             const std::uint32_t x0 = across(rng), x1 = across(rng), y0 = down(rng), y1 = down(rng);
             const PixelRect rects[] = {
