@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vh::PixelRect covered{in.u16(), in.u16(), in.u16(), in.u16()};
     auto outside = [&](std::size_t i) {
         const auto x = static_cast<std::uint32_t>(i % scene.width), y = static_cast<std::uint32_t>(i / scene.width);
-        return covered.empty() || x < covered.left || x >= covered.right || y < covered.top || y >= covered.bottom;
+        return !covered.holds(x, y, x + 1, y + 1);
     };
     for (const vh::SimdLevel level : vh::test::simd_levels()) {
         const vh::test::SimdLevelLimit limit(level);
