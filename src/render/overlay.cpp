@@ -78,8 +78,8 @@ std::string with_arrow(const std::string& key, std::string_view arrow) {
 std::size_t overlay_columns(std::uint32_t frame_width, std::uint32_t text_scale, OverlayPlace place) {
     const std::uint64_t s = std::max<std::uint64_t>(text_scale, 1);
     // The panel's margins (14s each side) and, away from the centre, its
-    // distance from the frame's edge (8s).
-    const std::uint64_t frame = place == OverlayPlace::Centre ? 28 * s : 36 * s;
+    // distance from the frame's edge (8s), kept on the far side as well.
+    const std::uint64_t frame = place == OverlayPlace::Centre ? 28 * s : 44 * s;
     return frame_width > frame ? static_cast<std::size_t>((frame_width - frame) / (8 * s)) : 0;
 }
 

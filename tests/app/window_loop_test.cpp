@@ -702,7 +702,7 @@ TEST(WindowLoopSettings, ProblemsWithTheFileAreNotedForSixSeconds) {
                  overlay_columns(640, 1, OverlayPlace::BottomLeft));
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "CONFIGURACAO COM PROBLEMAS:",
-                         "/home/a-user-with-a-rath...name-still/.config/varnholt3-mvp/settings.ini:3:",
+                         "/home/a-user-with-a-rat...name-still/.config/varnholt3-mvp/settings.ini:3:",
                          "unknown key name \"Foo\"; line skipped",
                          "+2",
                          "SOM DESLIGADO",
@@ -723,10 +723,11 @@ TEST(WindowLoopSettings, AFailureToRememberIsNotedAndFitsTheFrame) {
     script.push_back(close_box());
     const auto frames = frames_with(setup, script, {3});
     const std::vector<std::string> lines =
-        fit_note(std::vector<std::string_view>{"FALHA AO SALVAR A CONFIGURACAO:", why}, 75);
+        fit_note(std::vector<std::string_view>{"FALHA AO SALVAR A CONFIGURACAO:", why},
+                 overlay_columns(640, 1, OverlayPlace::BottomLeft));
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "FALHA AO SALVAR A CONFIGURACAO:",
-                         "/home/someone/.config/va...dddddddddddddddddddddddddddddddddd/settings.ini:",
+                         "/home/someone/.config/v...dddddddddddddddddddddddddddddddddd/settings.ini:",
                          "would grow past 64 KiB; the file is left as it is",
                      }));
     EXPECT_TRUE(shows(frames.at(3), note_of({lines.begin(), lines.end()})));

@@ -125,7 +125,7 @@ TEST(OverlayNote, TheWholeNoteFitsTheFrameAtEverySize) {
         for (const std::string& line : lines) longest = std::max(longest, line.size());
         const OverlayLayout o =
             OverlayLayout::of(size.width, size.height, size.scale, lines.size(), longest, OverlayPlace::BottomLeft);
-        EXPECT_LE(o.left + o.width, size.width) << size.width;
+        EXPECT_LE(o.left + o.width + 8 * size.scale, size.width) << size.width;
         EXPECT_GE(o.top, 8u * size.scale) << size.width;
         EXPECT_GE(lines.size(), 3u) << size.width;
         // The file name's end is still there.
@@ -133,8 +133,8 @@ TEST(OverlayNote, TheWholeNoteFitsTheFrameAtEverySize) {
                   lines.end())
             << size.width;
     }
-    // At 1280 x 720 a line of the note holds 75 characters.
-    EXPECT_EQ(overlay_columns(1280, 2, OverlayPlace::BottomLeft), 75u);
+    // At 1280 x 720 a line of the note holds 74 characters.
+    EXPECT_EQ(overlay_columns(1280, 2, OverlayPlace::BottomLeft), 74u);
     EXPECT_EQ(overlay_columns(1280, 2, OverlayPlace::Centre), 76u);
     EXPECT_EQ(overlay_columns(20, 1, OverlayPlace::BottomLeft), 0u);
 }
