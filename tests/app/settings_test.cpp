@@ -10,12 +10,14 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <thread>
 
 #include "app/settings.hpp"
 #include "render/hud.hpp"
 #include "render/overlay.hpp"
 #include "support/process.hpp"
+#include "support/random.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vh {
@@ -299,6 +301,41 @@ TEST(Settings, ASettingsValueIsChangedInPlaceOrALineAdded) {
         {"CR LF kept in a new section", "[keys]\r\nforward = Z", "[keys]\r\nforward = Z\r\n\r\n[sound]\r\nmute = true\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(with_setting(c.text, "sound", "mute", "true"), c.expected) << c.what;
+}
+
+TEST(Settings, AnyFileKeepsEveryOtherByteWhenASettingIsWritten) {
+    // Files of random lines of every kind: writing mute (and then
+    // fullscreen) changes one line's value or adds lines in one place,
+    // the reader sees the new values, and nothing else it reads changes.
+    constexpr std::string_view kLines[] = {
+        "[sound]", "[window]", "[keys]", "[other]", " [sound] ; x", "mute = yes", "Mute: off ; was on", "mute=1",
+        "fullscreen = true", "volume = 30", "forward = Z", "pause = Tab", "  continued", "\tmute = no", "; c",
+        "# c", "", "   ", "unknown = 1", "volume = 999", "mute = maybe", "x;y = 2",
+    };
+    std::mt19937 random(26);
+    for (int round = 0; round < 2000; ++round) {
+        const std::string_view eol = test::below(random, 2) == 0 ? "\n" : "\r\n";
+        std::string text;
+        for (std::uint32_t n = test::below(random, 12); n > 0; --n)
+            text += std::string(kLines[test::below(random, std::size(kLines))]) + std::string(eol);
+        if (test::below(random, 4) == 0 && !text.empty()) text.resize(text.size() - eol.size());
+        const bool on = test::below(random, 2) == 0;
+        const std::string changed = with_setting(text, "sound", "mute", on ? "true" : "false");
+        SCOPED_TRACE(text);
+
+        const SettingsRead before = parse_settings(text), after = parse_settings(changed);
+        EXPECT_EQ(after.settings.muted, on);
+        EXPECT_EQ(after.settings.keys, before.settings.keys);
+        EXPECT_EQ(after.settings.volume, before.settings.volume);
+        EXPECT_EQ(after.settings.fullscreen, before.settings.fullscreen);
+        // The bytes that differ are one stretch of one line of the old text.
+        std::size_t head = 0, tail = 0;
+        while (head < text.size() && head < changed.size() && text[head] == changed[head]) ++head;
+        while (tail < text.size() - head && tail < changed.size() - head &&
+               text[text.size() - 1 - tail] == changed[changed.size() - 1 - tail])
+            ++tail;
+        EXPECT_EQ(text.substr(head, text.size() - head - tail).find('\n'), std::string::npos);
+    }
 }
 
 // A file as a player leaves it: a byte order mark, CR LF, comments before,
