@@ -84,7 +84,7 @@ pictures: build
 	$(PICTURE) --altitude 18 --pitch 0.2 --yaw 2.6 --heading 3.5 --rotor 0.4 -o docs/frame-chase.png
 	$(PICTURE) --cockpit --altitude 35 --heading 1.4 -o docs/frame-cockpit.png
 	$(PICTURE) --altitude 25 --pitch 0.55 --yaw -0.5 --rotor 0.4 --panel briefing -o docs/panel-briefing.png
-	cd $(BUILD)/data && ../varnholt3-mvp --smoke --record ../self-test-flight.csv > /dev/null
+	cd $(BUILD)/data && ../varnholt3-mvp --smoke --record ../self-test-flight.csv --force > /dev/null
 	$(BUILD)/varnholt3-res map $(BUILD)/data/RESOURCE.RES --track $(BUILD)/self-test-flight.csv --scale 0.5 \
 		--force -o docs/map-self-test.png
 	$(BUILD)/varnholt3-res debrief $(BUILD)/self-test-flight.csv

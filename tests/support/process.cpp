@@ -186,6 +186,10 @@ std::optional<int> BackgroundProcess::wait_for(int timeout_ms) {
     return status_;
 }
 
+void BackgroundProcess::signal(int signal_number) {
+    if (!status_ && pid_ >= 0) ::kill(pid_, signal_number);
+}
+
 void BackgroundProcess::kill() {
     if (status_ || pid_ < 0) return;
     ::kill(pid_, SIGKILL);

@@ -63,6 +63,8 @@ public:
 
     // The exit status once the program has ended within `timeout_ms`, or none.
     std::optional<int> wait_for(int timeout_ms);
+    // Sends `signal_number` to the program, if it still runs.
+    void signal(int signal_number);
     void kill();
 
 private:

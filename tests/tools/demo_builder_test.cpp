@@ -2,6 +2,7 @@
 // what it cannot write.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -15,16 +16,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DemoBuilder, ReplacesALinkAtItsOutputWithoutFollowingIt) {
+TEST(DemoBuilder, ReplacesAnOlderArchiveKeepingItsPermissions) {
     TempDir dir;
-    dir.write("victim", "precious");
-    fs::create_symlink(dir.path() / "victim", dir.path() / "RESOURCE.RES");
+    dir.write("RESOURCE.RES", "an older archive");
+    ASSERT_EQ(::chmod(dir.file("RESOURCE.RES").c_str(), 0640), 0);
     const auto run = run_process(VH_DEMO_DATA_PROGRAM, {"RESOURCE.RES"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / "RESOURCE.RES")));
     EXPECT_TRUE(read_file(dir.file("RESOURCE.RES")) == read_file(VH_DEMO_ARCHIVE));
+    EXPECT_EQ(fs::status(dir.path() / "RESOURCE.RES").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A link at the output is refused: neither what it points to nor the link
+// itself is replaced.
+TEST(DemoBuilder, RefusesALinkAtItsOutput) {
+    TempDir dir;
+    dir.write("victim", "precious");
+    fs::create_symlink(dir.path() / "victim", dir.path() / "RESOURCE.RES");
+    const auto run = run_process(VH_DEMO_DATA_PROGRAM, {"RESOURCE.RES"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "RESOURCE.RES: is a symbolic link, never followed or replaced\n");
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "RESOURCE.RES"));
     EXPECT_EQ(read_text(dir.file("victim")), "precious");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }

@@ -123,7 +123,9 @@ TEST(ResSafeOutput, AnExistingFileIsReplacedOnlyWithForce) {
     }
 }
 
-TEST(ResSafeOutput, ALinkAtTheOutputIsNeverFollowed) {
+// A link at the output is refused even with --force: neither what it points
+// to nor the link itself is replaced.
+TEST(ResSafeOutput, ALinkAtTheOutputIsNeverFollowedNorReplaced) {
     for (const Existing& c : kExisting) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         TempDir dir;
@@ -131,18 +133,19 @@ TEST(ResSafeOutput, ALinkAtTheOutputIsNeverFollowed) {
         dir.write("victim", "precious");
         fs::create_directories((dir.path() / c.file).parent_path());
         fs::create_symlink(fs::absolute(dir.path() / "victim"), dir.path() / c.file);
-
-        const auto refused = run_res(c.args, dir.path());
-        EXPECT_EQ(refused.status, 1);
-        EXPECT_EQ(refused.err, c.file + ": already exists" + kHint + "\n");
+        const auto before = names_in(dir.path());
 
         std::vector<std::string> forced = c.args;
         forced.push_back("--force");
-        const auto replaced = run_res(forced, dir.path());
-        EXPECT_EQ(replaced.status, 0) << replaced.err;
-        // The link itself was replaced by the new file; its target is untouched.
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / c.file)));
+        for (const auto& args : {c.args, forced}) {
+            const auto refused = run_res(args, dir.path());
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_EQ(refused.out, "");
+            EXPECT_EQ(refused.err, c.file + ": is a symbolic link, never followed or replaced\n");
+        }
+        EXPECT_TRUE(fs::is_symlink(dir.path() / c.file));
         EXPECT_EQ(read_text(dir.file("victim")), "precious");
+        EXPECT_EQ(names_in(dir.path()), before);
     }
 }
 

@@ -19,8 +19,8 @@ vh::Status write_demo_archive(const std::string& path) {
     // The build rewrites its archive whenever the builder changes, so an
     // existing file is replaced; it is written under a temporary name and
     // renamed over the old one, so an interrupted run never leaves a
-    // half-written archive that looks up to date, and a symbolic link at the
-    // path is replaced, never followed.
+    // half-written archive that looks up to date. A symbolic link at the
+    // path is refused, as by every writer of the programs.
     const vh::WritePolicy policy{.replace = true, .inputs = {}, .replace_hint = {}};
     vh::SafeFile file = VH_TRY(vh::SafeFile::create(path, policy));
     VH_TRY(file.write(vh::demo::build_demo_archive()));

@@ -122,10 +122,10 @@ const char* const kFrameOptions =
 
 // Every command that writes files: what they all say about replacing.
 const char* const kForceOption =
-    "--force        replace a file that exists already (a symbolic link there is\n"
-    "               replaced, never followed); without it an existing file is\n"
-    "               never touched. The files being read (the archive, a route, a\n"
-    "               track) are never written, whatever their names\n";
+    "--force        replace a file that exists already; without it an existing\n"
+    "               file is never touched. A symbolic link, a folder, a device or\n"
+    "               a pipe at the output is never written, nor the files being\n"
+    "               read (the archive, a route, a track), whatever their names\n";
 
 constexpr std::uint32_t kMaxWidth = 7680;
 constexpr std::uint32_t kMaxHeight = 4320;
