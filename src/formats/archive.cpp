@@ -19,6 +19,13 @@ namespace {
 
 LoadError os_error(int err) { return {LoadErrorKind::Os, std::strerror(err)}; }
 
+// A FIFO or a device as the archive is refused when it is opened; waiting
+// on one would hang the program before it says anything.
+LoadError open_error(const FileReadError& e) {
+    if (e.kind == FileReadError::Kind::NotRegularFile) return {LoadErrorKind::Os, "not a regular file"};
+    return os_error(e.os_error);
+}
+
 // The directory is read this many records at a time (64 KiB less a few
 // bytes): one read per block instead of one per entry.
 constexpr std::size_t kBlockRecords = 65536 / fmt::kRecordSize;
@@ -78,7 +85,7 @@ std::string ascii_lower(std::string_view s) {
 
 LoadResult<ResourceArchive> ResourceArchive::open(const std::string& path) {
     // From here on the archive owns the file and closes it on every path.
-    ResourceArchive archive(VH_TRY_WITH(ReadOnlyFile::open(path), os_error));
+    ResourceArchive archive(VH_TRY_WITH(ReadOnlyFile::open(path), open_error));
     archive.file_size_ = VH_TRY_WITH(archive.file_.size(), os_error);
 
     std::uint8_t header[fmt::kHeaderSize];

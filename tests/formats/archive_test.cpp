@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -147,6 +149,22 @@ TEST_F(ArchiveTest, OperatingSystemErrorsKeepTheSystemsDescription) {
     auto folder = ResourceArchive::open(dir.path().string());
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error(), (LoadError{LoadErrorKind::Os, std::strerror(EISDIR)}));
+}
+
+// A FIFO is refused by its type before anything is read from it. This one
+// already holds a valid header from a writer the test keeps open, so that a
+// reader that read it anyway would fail differently instead of waiting.
+TEST_F(ArchiveTest, AFifoIsNotARegularFile) {
+    const std::string path = dir.file("RESOURCE.RES");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const Bytes header = ArchiveWriter().bytes();
+    ASSERT_EQ(::write(writer, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+    auto fifo = ResourceArchive::open(path);
+    ::close(writer);
+    ASSERT_FALSE(fifo);
+    EXPECT_EQ(fifo.error(), (LoadError{LoadErrorKind::Os, "not a regular file"}));
 }
 
 TEST_F(ArchiveTest, RecordCountOneHasNoEntries) {
