@@ -7,7 +7,10 @@
 //
 //   build/bench/bench_flight_record
 //
-// The record is written once per run into a temporary folder, then removed.
+// The record and the demo archive are written once per run into a
+// temporary folder, then removed. A child's peak starts from what its
+// parent held when it was started, so they are made in a process of their
+// own and this one stays small: the peak is the program's.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,9 +44,18 @@ public:
     Workspace()
         : path_(std::filesystem::temp_directory_path() / ("bench_flight_record_" + std::to_string(::getpid()))) {
         std::filesystem::create_directory(path_);
-        write_record();
-        const std::filesystem::path archive = bench::write_demo_archive();
-        std::filesystem::rename(archive, path_ / "RESOURCE.RES");
+        const pid_t maker = ::fork();
+        if (maker == 0) {
+            write_record();
+            std::ofstream(path_ / "rows.txt") << rows_;
+            const std::filesystem::path archive = bench::write_demo_archive();
+            std::filesystem::rename(archive, path_ / "RESOURCE.RES");
+            std::_Exit(0);
+        }
+        int status = 0;
+        while (maker > 0 && ::waitpid(maker, &status, 0) < 0) {
+        }
+        std::ifstream(path_ / "rows.txt") >> rows_;
     }
     ~Workspace() { std::filesystem::remove_all(path_); }
     Workspace(const Workspace&) = delete;
