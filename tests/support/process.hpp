@@ -72,4 +72,10 @@ private:
     std::optional<int> status_;
 };
 
+// run_process with a time limit, for cases that once hung: a program still
+// running after `timeout_ms` is killed, and the result's status is -1. Its
+// standard input is empty.
+ProcessResult run_process_within(int timeout_ms, const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& cwd);
+
 }  // namespace vh::test
