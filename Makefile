@@ -2,12 +2,17 @@
 #   make run   install what is missing, build, write the demo data, fly
 #   make test  the same set-up, then every test: the plain build's, and in a
 #              clang build with the sanitizers the same tests again and a
-#              few seconds of every fuzz target
+#              few seconds of every fuzz target; the programs are also
+#              built once optimised for speed, as a packager builds them
 # and `make fuzz` runs every fuzz target for FUZZ_SECONDS each.
 # `make install PREFIX=...` installs the program like a desktop program
 # (default /usr/local); `make package` makes a Debian package of it.
 BUILD ?= build
 SANITIZE_BUILD ?= build-asan
+RELEASE_BUILD ?= build-release
+# The project's own builds stop at any warning; a plain `cmake` configure
+# (a packager's) only shows them.
+WERROR = -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 FUZZ_SECONDS ?= 60
 ARGS ?=
 PREFIX ?= /usr/local
@@ -17,21 +22,28 @@ PREFIX ?= /usr/local
 TEST_JOBS ?= $(shell echo $$(( $$(nproc) + 1 )))
 BENCHMARKS = $(basename $(notdir $(wildcard bench/bench_*.cpp)))
 
-.PHONY: run test deps build build-sanitize fuzz bench pictures demo-digest install package clean
+.PHONY: run test deps build build-sanitize build-release fuzz bench pictures demo-digest install package clean
 
 deps:
 	@tools/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
 	@cmake --build $(BUILD)
 
 # The address and undefined-behaviour sanitizers over every library, the
 # tests and the fuzz targets (clang and libFuzzer): one build checks both.
 build-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-19 \
-		-DVH_SANITIZE=ON -DVH_FUZZ=ON >/dev/null
+		-DVH_SANITIZE=ON -DVH_FUZZ=ON $(WERROR) >/dev/null
 	@cmake --build $(SANITIZE_BUILD)
+
+# The programs as a packager builds them, optimised for speed (-O3), where
+# the optimiser's deeper analysis finds warnings that the other builds do
+# not; the tests need not be built again for it.
+build-release: deps
+	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVH_BUILD_TESTS=OFF $(WERROR) >/dev/null
+	@cmake --build $(RELEASE_BUILD)
 
 # Each target in turn; the corpus grows in $(SANITIZE_BUILD)/fuzz/work.
 fuzz: build-sanitize
@@ -41,7 +53,7 @@ fuzz: build-sanitize
 run: build
 	cd $(BUILD)/data && ../varnholt3-mvp $(ARGS)
 
-test: build build-sanitize
+test: build build-sanitize build-release
 	cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
 
@@ -72,7 +84,7 @@ pictures: build
 	$(PICTURE) --altitude 18 --pitch 0.2 --yaw 2.6 --heading 3.5 --rotor 0.4 -o docs/frame-chase.png
 	$(PICTURE) --cockpit --altitude 35 --heading 1.4 -o docs/frame-cockpit.png
 	$(PICTURE) --altitude 25 --pitch 0.55 --yaw -0.5 --rotor 0.4 --panel briefing -o docs/panel-briefing.png
-	cd $(BUILD)/data && ../varnholt3-mvp --smoke --record ../self-test-flight.csv > /dev/null
+	cd $(BUILD)/data && ../varnholt3-mvp --smoke --record ../self-test-flight.csv --force > /dev/null
 	$(BUILD)/varnholt3-res map $(BUILD)/data/RESOURCE.RES --track $(BUILD)/self-test-flight.csv --scale 0.5 \
 		--force -o docs/map-self-test.png
 	$(BUILD)/varnholt3-res debrief $(BUILD)/self-test-flight.csv
@@ -83,4 +95,4 @@ demo-digest: build
 	cd $(BUILD)/data && cmake -E sha256sum RESOURCE.RES > $(CURDIR)/tests/tools/demo_archive.sha256
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD)

@@ -1,12 +1,14 @@
-// Start-up on archives with thousands of names: every lookup walks the
-// directory in file order (there is no index), so what a lookup costs is a
-// scan of the directory's bytes in memory, read in 64 KiB blocks.
-//   - the helicopter of an archive with 3,000 texture names, its body
-//     naming every one of them (3,000 lookups of 3,000 entries);
-//   - the mission corpus check of an archive with 3,000 missions;
-//   - one lookup of the last of 3,000 names, the unit of both.
+// Start-up on archives with thousands of names. A lookup walks the
+// directory in file order (there is no index), a scan of the directory's
+// bytes in memory, read in 64 KiB blocks; what must stay linear is the
+// number of walks.
+//   - the helicopter of an archive with 3,000 and 30,000 texture names, its
+//     body naming every one of them;
+//   - the mission corpus check of an archive with 3,000 and 100,000 missions;
+//   - one lookup of the last of 3,000 names, the unit of a walk.
 // A run of the program on such an archive should take well under two
-// seconds; the figures show how far under.
+// seconds at 3,000 names and a few seconds at 100,000; the figures show how
+// far under.
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +29,7 @@
 namespace vh {
 namespace {
 
-constexpr int kNames = 3000;
+constexpr int kNames = 3000;  // the single lookup's archive
 
 std::string texture_name(int i) { return "TEX" + std::to_string(10000 + i) + ".PCX"; }  // 12 bytes
 
@@ -57,15 +59,15 @@ Model3do triangle(std::vector<Model3doMaterial> materials) {
     return m;
 }
 
-// 3,000 small textures, then the helicopter, whose body names them all.
-ArchiveWriter many_textures() {
+// `count` small textures, then the helicopter, whose body names them all.
+ArchiveWriter many_textures(int count) {
     IndexedImage texture;
     texture.width = texture.height = 4;
     texture.pixels.assign(16, 1);
     ArchiveWriter w;
-    for (int i = 0; i < kNames; ++i) w.add(texture_name(i), encode_pcx(texture));
+    for (int i = 0; i < count; ++i) w.add(texture_name(i), encode_pcx(texture));
     std::vector<Model3doMaterial> materials;
-    for (int i = 0; i < kNames; ++i) materials.push_back({.texture = texture_name(i)});
+    for (int i = 0; i < count; ++i) materials.push_back({.texture = texture_name(i)});
     Model3do body = triangle(std::move(materials));
     for (int i = 0; i < 18; ++i) body.attachments.push_back({0.1f * static_cast<float>(i), 0, 0});
     w.add("VRBH_BOD.3DO", encode_3do(body));
@@ -77,26 +79,27 @@ ArchiveWriter many_textures() {
     return w;
 }
 
-ArchiveWriter many_missions() {
+ArchiveWriter many_missions(int count) {
     ArchiveWriter w;
-    for (int i = 0; i < kNames; ++i) {
-        w.add("m" + std::to_string(10000 + i) + ".mis",
+    for (int i = 0; i < count; ++i) {
+        w.add("m" + std::to_string(100000 + i) + ".mis",
               "; Trigger Data BEGINS\nif\nreached, 1\nthen\nadvance, 1\n<\n; Trigger Data ENDS\n");
     }
     return w;
 }
 
-void BM_HelicopterOf3000TextureNames(benchmark::State& state) {
-    const ArchiveFile file("textures", many_textures());
+void BM_HelicopterOfTextureNames(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    const ArchiveFile file("textures", many_textures(count));
     if (!file.ok()) return state.SkipWithError("cannot write the archive");
     for (auto _ : state) {
         auto model = load_aircraft(file.path());
         if (!model) return state.SkipWithError(model.error().c_str());
         benchmark::DoNotOptimize(model->materials.data());
     }
-    state.counters["lookups"] = benchmark::Counter(kNames + 12, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["names"] = benchmark::Counter(count + 12, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_HelicopterOf3000TextureNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HelicopterOfTextureNames)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 // An output that throws everything away: the report is not what is measured.
 class NullBuffer : public std::streambuf {
@@ -104,8 +107,9 @@ protected:
     int_type overflow(int_type c) override { return c; }
 };
 
-void BM_CheckMissionsOf3000Missions(benchmark::State& state) {
-    const ArchiveFile file("missions", many_missions());
+void BM_CheckMissions(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    const ArchiveFile file("missions", many_missions(count));
     if (!file.ok()) return state.SkipWithError("cannot write the archive");
     NullBuffer nothing;
     std::ostream out(&nothing);
@@ -113,12 +117,12 @@ void BM_CheckMissionsOf3000Missions(benchmark::State& state) {
         auto checked = check_missions(file.path(), out);
         if (!checked) return state.SkipWithError(checked.error().c_str());
     }
-    state.counters["missions"] = benchmark::Counter(kNames, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["missions"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_CheckMissionsOf3000Missions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckMissions)->Arg(3000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_LookupOfTheLastOf3000Names(benchmark::State& state) {
-    const ArchiveFile file("lookup", many_textures());
+    const ArchiveFile file("lookup", many_textures(kNames));
     if (!file.ok()) return state.SkipWithError("cannot write the archive");
     auto archive = ResourceArchive::open(file.path());
     if (!archive) return state.SkipWithError(archive.error().message.c_str());

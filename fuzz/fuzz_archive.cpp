@@ -85,6 +85,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(std::equal(bytes->begin(), bytes->end(), data + e.data_start));
     }
 
+    // Many names in one walk answer as one lookup each: stored names as
+    // they are (UTF-8 or not), folded alike or asked twice, and names that
+    // no entry carries.
+    std::vector<std::string_view> asked = {"thirteen.byte", ""};
+    for (std::size_t i = 0; i < lookups; ++i) asked.push_back((*entries)[i].raw_name);
+    for (std::size_t i = 0; i < lookups; ++i) asked.push_back((*entries)[i].name);
+    auto each = archive->find_each(asked);
+    FUZZ_CHECK(each && each->size() == asked.size());
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const auto one = archive->find(asked[i]);
+        const auto& answer = (*each)[i];
+        FUZZ_CHECK(answer.has_value() == one.has_value());
+        if (one) {
+            FUZZ_CHECK(answer->data_start == one->data_start && answer->length == one->length &&
+                       answer->raw_name == one->raw_name);
+        } else {
+            FUZZ_CHECK(answer.error() == one.error());
+        }
+    }
+
+    // The mission listing says where each mission lies: what a lookup of
+    // its name reads.
+    auto listed = archive->missions();
+    FUZZ_CHECK(listed.has_value() == missions.has_value());
+    if (listed) {
+        for (std::size_t i = 0; i < std::min<std::size_t>(listed->size(), 16); ++i) {
+            const MissionEntry& m = (*listed)[i];
+            FUZZ_CHECK(m.name == (*missions)[i]);
+            FUZZ_CHECK(archive->read_data(m) == archive->read_entry(m.name));
+        }
+    }
+
     // A name that no entry can carry.
     auto missing = archive->read_entry("thirteen.byte");
     FUZZ_CHECK(!missing && missing.error().message == "thirteen.byte is missing from the archive");

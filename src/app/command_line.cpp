@@ -36,6 +36,8 @@ TextResult<RunMode> parse_command_line(std::span<const std::string> args) {
         } else if (arg == "--record") {
             if (i + 1 == args.size()) return std::unexpected("Informe o arquivo apos --record");
             options.record_path = args[++i];
+        } else if (arg == "--force") {
+            options.force = true;
         } else if (arg == "--help") {
             return mode::Help{};
         } else if (arg == "--check-missions" && i + 1 == args.size()) {

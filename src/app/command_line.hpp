@@ -25,6 +25,8 @@ struct LaunchOptions {
     std::optional<std::string> training_path;
     // Where --record writes the flight record; none when not recording.
     std::optional<std::string> record_path;
+    // --force: an existing file at the record's path may be replaced.
+    bool force = false;
 
     bool operator==(const LaunchOptions&) const = default;
 };

@@ -14,19 +14,23 @@ std::string record_error(const std::string& error) { return "Erro ao gravar " + 
 
 }  // namespace
 
-TextResult<FlightRecorder> FlightRecorder::open(const std::string& path, const std::vector<std::string>& inputs) {
-    WritePolicy policy{.replace = true, .inputs = {}, .replace_hint = {}};
+TextResult<FlightRecorder> FlightRecorder::open(const std::string& path, const std::vector<std::string>& inputs,
+                                                bool replace) {
+    // Other programs read "-" as standard output; a record is a file.
+    if (path == "-") {
+        return std::unexpected(
+            record_error("-: the record is written to a file, not to standard output (./- names a file called -)"));
+    }
+    WritePolicy policy{.replace = replace, .inputs = {}, .replace_hint = " (add --force to replace it)"};
     for (const std::string& input : inputs) {
         if (auto identity = identity_of(input)) policy.inputs.push_back(*identity);
     }
-    SafeFile file = VH_TRY_WITH(SafeFile::create(path, policy), record_error);
-    FlightRecorder recorder(std::move(file), path);
-    recorder.pending_ += kFlightRecordHeader;
-    recorder.pending_ += '\n';
-    return recorder;
+    VH_TRY_WITH(check_can_create(path, policy), record_error);
+    return FlightRecorder(path, std::move(policy));
 }
 
-FlightRecorder::FlightRecorder(SafeFile file, std::string path) : file_(std::move(file)), path_(std::move(path)) {
+FlightRecorder::FlightRecorder(std::string path, WritePolicy policy)
+    : path_(std::move(path)), policy_(std::move(policy)) {
     // Room for a second of rows at 60 steps, so that rows are appended
     // without allocating.
     pending_.reserve(kFlushSize + 4096);
@@ -43,7 +47,8 @@ void FlightRecorder::record(float time, const FlightState& flight, std::uint64_t
     recorded_ = true;
     completed_ = completed_ || flight.completed;
     append_flight_record_row(pending_, time, flight, objective, events);
-    if (time - flushed_at_ >= kFlushInterval || time < flushed_at_ || pending_.size() >= kFlushSize) {
+    // The first row makes the file at once.
+    if (!file_ || time - flushed_at_ >= kFlushInterval || time < flushed_at_ || pending_.size() >= kFlushSize) {
         flush();
         flushed_at_ = time;
     }
@@ -59,16 +64,39 @@ void FlightRecorder::restart() {
 }
 
 void FlightRecorder::flush() {
-    if (!error_) {
-        if (auto written = file_.write(pending_); !written) error_ = record_error(written.error());
+    if (!error_ && (file_ || !pending_.empty())) {
+        const auto written = [&]() -> WriteStatus {
+            if (file_) return file_->write(pending_);
+            // The header and the first rows, under the record's name before
+            // anything else is written.
+            SafeFile file = VH_TRY(SafeFile::create(path_, policy_));
+            VH_TRY(file.write(kFlightRecordHeader));
+            VH_TRY(file.write(std::string_view("\n")));
+            VH_TRY(file.write(pending_));
+            VH_TRY(file.publish());
+            file_ = std::move(file);
+            return {};
+        }();
+        if (!written) error_ = written.error();
     }
     pending_.clear();
 }
 
+std::optional<std::string> FlightRecorder::take_failure() {
+    if (!error_ || error_taken_) return std::nullopt;
+    error_taken_ = true;
+    return error_;
+}
+
 Status FlightRecorder::finish() {
     flush();
-    if (error_) return std::unexpected(*error_);
-    VH_TRY_WITH(file_.commit(), record_error);
+    // What was written is kept, after a failure too.
+    if (file_) {
+        const WriteStatus committed = file_->commit();
+        file_.reset();
+        if (!committed && !error_) error_ = committed.error();
+    }
+    if (error_) return std::unexpected(record_error(*error_));
     return {};
 }
 

@@ -19,7 +19,7 @@ Status launch(const LaunchOptions& options, std::ostream& out) {
     if (options.record_path) {
         std::vector<std::string> inputs{kArchivePath};
         if (options.training_path) inputs.push_back(*options.training_path);
-        recorder = VH_TRY(FlightRecorder::open(*options.record_path, inputs));
+        recorder = VH_TRY(FlightRecorder::open(*options.record_path, inputs, options.force));
         context.recorder = &*recorder;
     }
     SteadyClock clock;

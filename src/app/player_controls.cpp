@@ -124,6 +124,10 @@ void PlayerControls::take_screenshot(const FrameWindow& window, const Framebuffe
     else show_note("FALHA AO SALVAR A CAPTURA:", saved.error(), now_ns);
 }
 
+void PlayerControls::record_failed(std::string_view reason, std::int64_t now_ns) {
+    show_note("FALHA AO GRAVAR O REGISTRO:", reason, now_ns);
+}
+
 bool PlayerControls::alt_down(const FrameWindow& window) {
     return window.is_key_down(Key::LeftAlt) || window.is_key_down(Key::RightAlt);
 }

@@ -77,6 +77,9 @@ public:
     // F12 pressed: saves the frame as drawn, and notes where or why not.
     void take_screenshot(const FrameWindow& window, const Framebuffer& framebuffer, std::int64_t now_ns);
 
+    // The flight record could not be written (a full disk): noted at once.
+    void record_failed(std::string_view reason, std::int64_t now_ns);
+
 private:
     void show_note(std::string_view first, std::string_view second, std::int64_t now_ns);
     // Hands mute and fullscreen to the settings file; a failure is noted.

@@ -1,15 +1,10 @@
 #include "app/screenshot.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <span>
 #include <system_error>
 
 #include "app/user_files.hpp"
+#include "core/safe_write.hpp"
 #include "formats/png_writer.hpp"
 
 namespace vh {
@@ -21,27 +16,6 @@ void append_padded(std::string& s, int value, int digits) {
     const auto length = static_cast<int>(end - buffer);
     for (int i = length; i < digits; ++i) s += '0';
     s.append(buffer, end);
-}
-
-// Writes all of `bytes` to a file that did not exist; false with errno set
-// when it exists or cannot be written, in which case nothing is left.
-bool write_new_file(const std::string& path, std::span<const std::uint8_t> bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    if (!write_all(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(path.c_str());
-        errno = error;
-        return false;
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(path.c_str());
-        errno = error;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -78,8 +52,12 @@ TextResult<std::string> save_screenshot(const Framebuffer& framebuffer, const st
     // A few thousand shots in one second would be absurd; stop well short of looping forever.
     for (unsigned n = 1; n <= 1000; ++n) {
         const std::string path = (folder / screenshot_name(local_time, n)).string();
-        if (write_new_file(path, png)) return path;
-        if (errno != EEXIST) return std::unexpected(path + ": " + std::strerror(errno));
+        // A name that is taken is passed over before the picture is written;
+        // one taken meanwhile is refused by the writer's exclusive rename.
+        WriteStatus written = check_writable(path, {});
+        if (written) written = write_file_safely(path, png, {});
+        if (written) return path;
+        if (written.error().kind != WriteErrorKind::Exists) return std::unexpected(std::move(written).error());
     }
     return std::unexpected(folder.string() + ": too many screenshots in one second");
 }

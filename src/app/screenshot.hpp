@@ -21,8 +21,10 @@ std::optional<std::filesystem::path> screenshot_folder(const char* xdg_data_home
 std::string screenshot_name(const std::tm& local_time, unsigned n);
 
 // Writes the framebuffer, at its own size, as a PNG in `folder` (made when
-// missing). An existing file is never replaced: the next free suffix is
-// taken. Returns the file's path, or why it could not be written.
+// missing), through the one safe writer. An existing file is never
+// replaced: the next free suffix is taken. Anything else at a name (a
+// symbolic link, a pipe) is refused with its name, never written through.
+// Returns the file's path, or why it could not be written.
 TextResult<std::string> save_screenshot(const Framebuffer& framebuffer, const std::filesystem::path& folder,
                                         const std::tm& local_time);
 

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string_view>
 
 namespace vh {
@@ -12,9 +11,5 @@ namespace vh {
 // is known.
 std::optional<std::filesystem::path> user_base_folder(const char* xdg_value, const char* home,
                                                       std::string_view under_home);
-
-// Writes all of `bytes` to `fd`, going on after interruptions; false with
-// errno set when the system refuses.
-bool write_all(int fd, std::span<const char> bytes);
 
 }  // namespace vh

@@ -117,6 +117,7 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
                 if (context.recorder) {
                     context.recorder->record(seconds_between(flight_clock, now), context.flight,
                                              context.training.current());
+                    if (const auto failure = context.recorder->take_failure()) player.record_failed(*failure, now);
                 }
             }
             rotor_phase = wrap_angle(rotor_phase + kRotorRate * dt);

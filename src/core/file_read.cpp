@@ -13,13 +13,27 @@
 
 namespace vh {
 
-std::expected<ReadOnlyFile, int> ReadOnlyFile::open(const std::string& path) {
+std::expected<ReadOnlyFile, FileReadError> ReadOnlyFile::open(const std::string& path) {
+    using Kind = FileReadError::Kind;
+    const auto os = [](int err) { return std::unexpected(FileReadError{Kind::Os, err}); };
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, forever if
+    // none comes; with it the open returns and the type check refuses it.
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(errno);
-    return ReadOnlyFile(fd);
+    if (fd < 0) return os(errno);
+    ReadOnlyFile file(fd);
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return os(errno);
+    if (S_ISDIR(st.st_mode)) return os(EISDIR);
+    if (!S_ISREG(st.st_mode)) return std::unexpected(FileReadError{Kind::NotRegularFile});
+    // Reads of a regular file wait as usual (a lock held by another
+    // program would otherwise fail them with EAGAIN).
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return os(errno);
+    return file;
 }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -55,36 +69,27 @@ std::expected<std::size_t, int> ReadOnlyFile::read_some(std::uint8_t* out, std::
     }
 }
 
-std::expected<std::vector<std::uint8_t>, SmallFileError> read_small_file(const std::string& path,
-                                                                         std::size_t max_bytes) {
-    using Kind = SmallFileError::Kind;
-    const auto os = [](int err) { return SmallFileError{Kind::Os, err}; };
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(os(errno));
-    ReadOnlyFile file(fd);
-
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::unexpected(os(errno));
-    if (S_ISDIR(st.st_mode)) return std::unexpected(os(EISDIR));
-    if (!S_ISREG(st.st_mode)) return std::unexpected(SmallFileError{Kind::NotRegularFile});
-    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return std::unexpected(SmallFileError{Kind::TooLarge});
+std::expected<std::vector<std::uint8_t>, FileReadError> read_small_file(const std::string& path,
+                                                                        std::size_t max_bytes) {
+    using Kind = FileReadError::Kind;
+    const auto os = [](int err) { return FileReadError{Kind::Os, err}; };
+    ReadOnlyFile file = VH_TRY(ReadOnlyFile::open(path));
+    const std::uint64_t file_size = VH_TRY_WITH(file.size(), os);
+    if (file_size > max_bytes) return std::unexpected(FileReadError{Kind::TooLarge});
 
     // One byte more than allowed shows a file that grew since it was sized.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size) + 1);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file_size) + 1);
     std::size_t size = 0;
     for (;;) {
         if (size == bytes.size()) {
-            if (size > max_bytes) return std::unexpected(SmallFileError{Kind::TooLarge});
+            if (size > max_bytes) return std::unexpected(FileReadError{Kind::TooLarge});
             bytes.resize(std::min(max_bytes + 1, size * 2));
         }
         const std::size_t got = VH_TRY_WITH(file.read_some(bytes.data() + size, bytes.size() - size), os);
         if (got == 0) break;
         size += got;
     }
-    if (size > max_bytes) return std::unexpected(SmallFileError{Kind::TooLarge});
+    if (size > max_bytes) return std::unexpected(FileReadError{Kind::TooLarge});
     bytes.resize(size);
     return bytes;
 }

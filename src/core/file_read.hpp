@@ -8,14 +8,25 @@
 
 namespace vh {
 
-struct SmallFileError;
+// Why a file could not be read.
+struct FileReadError {
+    enum class Kind { Os, NotRegularFile, TooLarge };
+    Kind kind;
+    int os_error = 0;  // the system's error number, for Kind::Os
+    bool operator==(const FileReadError&) const = default;
+};
+using SmallFileError = FileReadError;
 
-// A file opened for reading, closed when it goes away. Every call that the
-// operating system interrupts (EINTR) is retried; other failures carry the
-// system's error number.
+// A regular file opened for reading, closed when it goes away. Every call
+// that the operating system interrupts (EINTR) is retried; other failures
+// carry the system's error number.
 class ReadOnlyFile {
 public:
-    static std::expected<ReadOnlyFile, int> open(const std::string& path);
+    // Anything but a regular file is refused at once, before a byte is
+    // read: a directory as the system's EISDIR, a device, FIFO or socket as
+    // not a regular file. The file is opened without waiting, so a FIFO
+    // that no program writes to does not hold the caller up.
+    static std::expected<ReadOnlyFile, FileReadError> open(const std::string& path);
 
     ReadOnlyFile(ReadOnlyFile&& other) noexcept;
     ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
@@ -30,25 +41,15 @@ public:
     std::expected<std::size_t, int> read_some(std::uint8_t* out, std::size_t n);
 
 private:
-    friend std::expected<std::vector<std::uint8_t>, SmallFileError> read_small_file(const std::string&, std::size_t);
     explicit ReadOnlyFile(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
 
-// Why read_small_file gave no bytes.
-struct SmallFileError {
-    enum class Kind { Os, NotRegularFile, TooLarge };
-    Kind kind;
-    int os_error = 0;  // the system's error number, for Kind::Os
-    bool operator==(const SmallFileError&) const = default;
-};
-
 // The whole of a regular file of at most `max_bytes`. Anything else is
-// refused at once, without reading it: a directory as the system's EISDIR,
-// a device, FIFO or socket as not a regular file (a FIFO is opened without
-// waiting for a writer), a larger file as too large. A file that grows
-// while it is read is refused as too large once it passes the limit.
-std::expected<std::vector<std::uint8_t>, SmallFileError> read_small_file(const std::string& path,
-                                                                         std::size_t max_bytes);
+// refused as ReadOnlyFile::open refuses it, a larger file as too large. A
+// file that grows while it is read is refused as too large once it passes
+// the limit.
+std::expected<std::vector<std::uint8_t>, FileReadError> read_small_file(const std::string& path,
+                                                                        std::size_t max_bytes);
 
 }  // namespace vh

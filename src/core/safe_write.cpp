@@ -41,7 +41,8 @@ bool is_input(const struct stat& st, const WritePolicy& policy) {
 // What stands at `path` now, judged by the policy: the link itself, never
 // what it points to. When it is a regular file that may be replaced, its
 // permission bits go to `mode`.
-WriteStatus check_target(const std::string& path, const WritePolicy& policy, mode_t* mode = nullptr) {
+WriteStatus check_target(const std::string& path, const WritePolicy& policy,
+                         std::optional<mode_t>* mode = nullptr) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return {};
@@ -57,7 +58,7 @@ WriteStatus check_target(const std::string& path, const WritePolicy& policy, mod
     if (!S_ISREG(st.st_mode)) return std::unexpected(refusal(NotRegularFile, path, "is not a regular file"));
     if (is_input(st, policy)) return std::unexpected(refusal(Input, path, "is a file being read, never written"));
     if (!policy.replace) return std::unexpected(refusal(Exists, path, "already exists" + policy.replace_hint));
-    if (mode) *mode = st.st_mode & 0777;
+    if (mode) *mode = static_cast<mode_t>(st.st_mode & 0777);
     return {};
 }
 
@@ -91,10 +92,10 @@ void sync_folder_of(const std::string& path) {
 // permission bits, and otherwise only if nothing stands at the path at this
 // very moment.
 WriteStatus place(int fd, const std::string& temporary, const std::string& path, const WritePolicy& policy) {
-    mode_t mode = 0;
+    std::optional<mode_t> mode;
     VH_TRY(check_target(path, policy, &mode));
     if (policy.replace) {
-        if (mode != 0 && ::fchmod(fd, mode) != 0) return std::unexpected(system_error(path, errno));
+        if (mode && ::fchmod(fd, *mode) != 0) return std::unexpected(system_error(path, errno));
         // A link or anything else that appeared since the check is replaced
         // as a name, never followed.
         if (::rename(temporary.c_str(), path.c_str()) != 0) return std::unexpected(system_error(path, errno));

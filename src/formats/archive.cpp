@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "core/little_endian.hpp"
@@ -18,6 +19,13 @@ namespace fmt = archive_format;
 namespace {
 
 LoadError os_error(int err) { return {LoadErrorKind::Os, std::strerror(err)}; }
+
+// A FIFO or a device as the archive is refused when it is opened; waiting
+// on one would hang the program before it says anything.
+LoadError open_error(const FileReadError& e) {
+    if (e.kind == FileReadError::Kind::NotRegularFile) return {LoadErrorKind::Os, "not a regular file"};
+    return os_error(e.os_error);
+}
 
 // The directory is read this many records at a time (64 KiB less a few
 // bytes): one read per block instead of one per entry.
@@ -53,6 +61,17 @@ ArchiveEntry decode_entry(const std::uint8_t* record) {
     return e;
 }
 
+LoadError missing_entry(std::string_view name) {
+    return LoadError::invalid(utf8_lossy(name) + " is missing from the archive");
+}
+
+// What a stored name answers to: its bytes with ASCII A-Z lowered, or the
+// empty name when they are not UTF-8. A lookup matches the records whose
+// key equals its name lowered (name_matches, as one key).
+std::string lookup_key(std::string_view stored) {
+    return is_valid_utf8(stored) ? ascii_lower(stored) : std::string();
+}
+
 bool is_mission_name(std::string_view name) {
     const auto dot = name.rfind('.');
     return dot != std::string_view::npos && equal_ascii_nocase(name.substr(dot + 1), "mis");
@@ -78,7 +97,7 @@ std::string ascii_lower(std::string_view s) {
 
 LoadResult<ResourceArchive> ResourceArchive::open(const std::string& path) {
     // From here on the archive owns the file and closes it on every path.
-    ResourceArchive archive(VH_TRY_WITH(ReadOnlyFile::open(path), os_error));
+    ResourceArchive archive(VH_TRY_WITH(ReadOnlyFile::open(path), open_error));
     archive.file_size_ = VH_TRY_WITH(archive.file_.size(), os_error);
 
     std::uint8_t header[fmt::kHeaderSize];
@@ -137,8 +156,44 @@ LoadResult<ArchiveEntry> ResourceArchive::find(std::string_view name) {
         found = decode_entry(record);
         return true;
     }));
-    if (!found) return std::unexpected(LoadError::invalid(utf8_lossy(name) + " is missing from the archive"));
+    if (!found) return std::unexpected(missing_entry(name));
     return *std::move(found);
+}
+
+LoadResult<std::vector<LoadResult<ArchiveEntry>>> ResourceArchive::find_each(std::span<const std::string_view> names) {
+    // Names that fold alike share one answer, kept at the first of them.
+    std::unordered_map<std::string, std::size_t> first_asking;
+    std::vector<std::size_t> answer_at(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        answer_at[i] = i;
+        // A name longer than any stored one never matches.
+        if (names[i].size() > fmt::kNameSize) continue;
+        answer_at[i] = first_asking.try_emplace(ascii_lower(names[i]), i).first->second;
+    }
+
+    std::vector<std::optional<ArchiveEntry>> found(names.size());
+    std::size_t open = first_asking.size();
+    if (open > 0) {
+        VH_TRY(walk([&](const std::uint8_t* record) {
+            char stored[fmt::kNameSize];
+            const auto asking = first_asking.find(lookup_key(decode_name(record, stored)));
+            if (asking == first_asking.end() || found[asking->second]) return false;
+            // The first record of a name wins, as in a lookup of that name.
+            found[asking->second] = decode_entry(record);
+            return --open == 0;
+        }));
+    }
+
+    std::vector<LoadResult<ArchiveEntry>> answers;
+    answers.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (const auto& entry = found[answer_at[i]]) {
+            answers.emplace_back(*entry);
+        } else {
+            answers.emplace_back(std::unexpected(missing_entry(names[i])));
+        }
+    }
+    return answers;
 }
 
 LoadResult<std::vector<std::uint8_t>> ResourceArchive::read_entry(std::string_view name) {
@@ -147,27 +202,47 @@ LoadResult<std::vector<std::uint8_t>> ResourceArchive::read_entry(std::string_vi
 }
 
 LoadResult<std::vector<std::uint8_t>> ResourceArchive::read_data(const ArchiveEntry& e) {
-    if (e.data_start < directory_end_ || e.length > fmt::kMaxEntryLength ||
-        e.data_start + e.length > file_size_)
+    return read_range(e.data_start, e.length);
+}
+
+LoadResult<std::vector<std::uint8_t>> ResourceArchive::read_data(const MissionEntry& mission) {
+    return read_range(mission.data_start, mission.length);
+}
+
+LoadResult<std::vector<std::uint8_t>> ResourceArchive::read_range(std::uint64_t data_start, std::uint32_t length) {
+    if (data_start < directory_end_ || length > fmt::kMaxEntryLength || data_start + length > file_size_)
         return std::unexpected(LoadError::invalid("invalid archive entry range"));
 
-    VH_TRY(seek(e.data_start));
-    std::vector<std::uint8_t> bytes(e.length);
+    VH_TRY(seek(data_start));
+    std::vector<std::uint8_t> bytes(length);
     VH_TRY(read_exact(bytes.data(), bytes.size()));
     return bytes;
 }
 
-LoadResult<std::vector<std::string>> ResourceArchive::mission_names() {
-    std::vector<std::string> names;
+LoadResult<std::vector<MissionEntry>> ResourceArchive::missions() {
+    std::vector<MissionEntry> missions;
     VH_TRY(walk([&](const std::uint8_t* record) {
         char stored[fmt::kNameSize];
         const std::string_view name = decode_name(record, stored);
-        if (is_mission_name(name) && is_valid_utf8(name)) names.push_back(ascii_lower(name));
+        if (is_mission_name(name) && is_valid_utf8(name)) {
+            const ArchiveEntry entry = decode_entry(record);
+            missions.push_back({ascii_lower(name), entry.data_start, entry.length});
+        }
         return false;
     }));
-    std::sort(names.begin(), names.end());
-    if (std::adjacent_find(names.begin(), names.end()) != names.end())
+    const auto by_name = [](const MissionEntry& a, const MissionEntry& b) { return a.name < b.name; };
+    std::sort(missions.begin(), missions.end(), by_name);
+    const auto same_name = [](const MissionEntry& a, const MissionEntry& b) { return a.name == b.name; };
+    if (std::adjacent_find(missions.begin(), missions.end(), same_name) != missions.end())
         return std::unexpected(LoadError::invalid("duplicate mission names in the archive"));
+    return missions;
+}
+
+LoadResult<std::vector<std::string>> ResourceArchive::mission_names() {
+    std::vector<MissionEntry> missions_found = VH_TRY(missions());
+    std::vector<std::string> names;
+    names.reserve(missions_found.size());
+    for (MissionEntry& mission : missions_found) names.push_back(std::move(mission.name));
     return names;
 }
 

@@ -1,5 +1,6 @@
 #include "formats/lzp1_writer.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/little_endian.hpp"
@@ -93,20 +94,21 @@ void Lzp1CodeWriter::put(std::uint32_t code) {
 
 std::vector<std::uint8_t> lzp1_header(std::uint32_t width, std::uint32_t height,
                                       const std::array<std::uint32_t, 256>& palette) {
-    std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
-    out.reserve(kHeaderSize);
-    le::append32(out, width);
-    le::append32(out, height);
-    append_rgb_palette(out, palette);
-    out.resize(kHeaderSize, 0);
+    // Sized once and written in place: growing a vector that starts at the
+    // magic's four bytes is what some optimisers misjudge as out of bounds.
+    std::vector<std::uint8_t> out(kHeaderSize, 0);
+    std::copy(kMagic.begin(), kMagic.end(), out.begin());
+    le::store32(out.data() + kWidthOffset, width);
+    le::store32(out.data() + kHeightOffset, height);
+    store_rgb_palette(out.data() + kPaletteOffset, palette);
     return out;
 }
 
 std::vector<std::uint8_t> lzp1_palette_trailer(const std::array<std::uint32_t, 256>& palette) {
-    std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
-    out.resize(kTrailerPaletteFirst, 0);
-    append_rgb_palette(out, palette);
-    out.insert(out.end(), kTrailerTag.begin(), kTrailerTag.end());
+    std::vector<std::uint8_t> out(kTrailerPaletteFirst + kRgbPaletteSize + kTrailerTag.size(), 0);
+    std::copy(kMagic.begin(), kMagic.end(), out.begin());
+    store_rgb_palette(out.data() + kTrailerPaletteFirst, palette);
+    std::copy(kTrailerTag.begin(), kTrailerTag.end(), out.end() - static_cast<std::ptrdiff_t>(kTrailerTag.size()));
     return out;
 }
 

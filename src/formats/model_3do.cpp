@@ -77,18 +77,29 @@ LoadResult<void> load_model(AircraftModel& model, TextureTable& textures, std::s
     const std::uint64_t base = model.materials.size();
     // Each name is looked up once, however many materials of the entry name
     // it and in whatever letter case (the archive finds names regardless of
-    // ASCII case); the table decodes each stored block once for the model.
-    std::map<std::string, SharedTexture> named;
+    // ASCII case), and all of them in one walk of the archive's directory;
+    // the table decodes each stored block once for the model. A failure is
+    // that of the first material whose texture fails, as if each were
+    // looked up in turn.
+    std::map<std::string, std::size_t> named;  // folded name -> index into `names`
+    std::vector<std::string_view> names;
+    constexpr std::size_t kNoTexture = ~std::size_t{0};
+    std::vector<std::size_t> texture_at;  // for each material, an index into `names` or kNoTexture
     for (std::uint64_t at = materials.start; at < materials.end; at += kMaterialSize) {
-        const std::uint8_t* record = bytes.data() + at;
-        ModelMaterial material = read_material(record);
-        const auto name = reinterpret_cast<const char*>(record);
+        const auto name = reinterpret_cast<const char*>(bytes.data() + at);
         const std::string_view texture_name(name, ::strnlen(name, 12));
-        if (!texture_name.empty()) {
-            auto [known, added] = named.try_emplace(ascii_lower(texture_name));
-            if (added) known->second = VH_TRY(textures.texture(texture_name));
-            material.texture = known->second;
+        if (texture_name.empty()) {
+            texture_at.push_back(kNoTexture);
+            continue;
         }
+        const auto [known, added] = named.try_emplace(ascii_lower(texture_name), names.size());
+        if (added) names.push_back(texture_name);
+        texture_at.push_back(known->second);
+    }
+    const std::vector<SharedTexture> found = VH_TRY(textures.textures(names));
+    for (std::uint64_t at = materials.start, i = 0; at < materials.end; at += kMaterialSize, ++i) {
+        ModelMaterial material = read_material(bytes.data() + at);
+        if (texture_at[i] != kNoTexture) material.texture = found[texture_at[i]];
         model.materials.push_back(std::move(material));
     }
     // Section errors of the vertices and faces come after texture errors.

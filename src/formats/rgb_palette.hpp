@@ -19,12 +19,19 @@ inline std::array<std::uint32_t, 256> read_rgb_palette(const std::uint8_t* rgb) 
     return palette;
 }
 
-inline void append_rgb_palette(std::vector<std::uint8_t>& out, const std::array<std::uint32_t, 256>& palette) {
+// Writes the kRgbPaletteSize bytes of `palette` at `rgb`.
+inline void store_rgb_palette(std::uint8_t* rgb, const std::array<std::uint32_t, 256>& palette) {
     for (std::uint32_t c : palette) {
-        out.push_back(static_cast<std::uint8_t>(c >> 16));
-        out.push_back(static_cast<std::uint8_t>(c >> 8));
-        out.push_back(static_cast<std::uint8_t>(c));
+        *rgb++ = static_cast<std::uint8_t>(c >> 16);
+        *rgb++ = static_cast<std::uint8_t>(c >> 8);
+        *rgb++ = static_cast<std::uint8_t>(c);
     }
+}
+
+inline void append_rgb_palette(std::vector<std::uint8_t>& out, const std::array<std::uint32_t, 256>& palette) {
+    const std::size_t at = out.size();
+    out.resize(at + kRgbPaletteSize);
+    store_rgb_palette(out.data() + at, palette);
 }
 
 }  // namespace vh

@@ -19,7 +19,21 @@ std::string budget_text(std::uint64_t budget) {
 }  // namespace
 
 LoadResult<SharedTexture> TextureTable::texture(std::string_view name) {
-    const ArchiveEntry entry = VH_TRY(archive_.find(name));
+    return texture_of(VH_TRY(archive_.find(name)), name);
+}
+
+LoadResult<std::vector<SharedTexture>> TextureTable::textures(std::span<const std::string_view> names) {
+    const std::vector<LoadResult<ArchiveEntry>> entries = VH_TRY(archive_.find_each(names));
+    std::vector<SharedTexture> found;
+    found.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!entries[i]) return std::unexpected(entries[i].error());
+        found.push_back(VH_TRY(texture_of(*entries[i], names[i])));
+    }
+    return found;
+}
+
+LoadResult<SharedTexture> TextureTable::texture_of(const ArchiveEntry& entry, std::string_view name) {
     const std::pair key{entry.data_start, entry.length};
     if (const auto known = decoded_.find(key); known != decoded_.end()) return known->second;
 

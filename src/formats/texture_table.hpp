@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/load_error.hpp"
 #include "formats/aircraft_model.hpp"
@@ -30,12 +32,19 @@ public:
     // 256 MiB" when this texture would take the table past its budget.
     LoadResult<SharedTexture> texture(std::string_view name);
 
+    // The textures of `names`, in their order, all found in one walk of
+    // the archive's directory; fails with what texture() of the first name
+    // that fails would give, as if they were asked for one by one.
+    LoadResult<std::vector<SharedTexture>> textures(std::span<const std::string_view> names);
+
     ResourceArchive& archive() { return archive_; }
     // Decoded pixels held so far, and how many distinct blocks they came from.
     std::uint64_t decoded_pixels() const { return used_; }
     std::size_t decoded_blocks() const { return decoded_.size(); }
 
 private:
+    LoadResult<SharedTexture> texture_of(const ArchiveEntry& entry, std::string_view name);
+
     ResourceArchive& archive_;
     std::uint64_t budget_;
     std::uint64_t used_ = 0;

@@ -28,8 +28,10 @@ std::string_view category_of(std::string_view mission_name) {
 
 Status check_missions(const std::string& archive_path, std::ostream& out) {
     ResourceArchive archive = VH_TRY_WITH(ResourceArchive::open(archive_path), error_text);
-    const std::vector<std::string> names = VH_TRY_WITH(archive.mission_names(), error_text);
-    if (names.empty()) return std::unexpected("No mission files found in archive");
+    // The listing says where each mission lies: reading them costs no
+    // further walks of the directory, however many there are.
+    const std::vector<MissionEntry> missions = VH_TRY_WITH(archive.missions(), error_text);
+    if (missions.empty()) return std::unexpected("No mission files found in archive");
 
     // Ordered by label, so the report lists categories in byte order.
     std::map<std::string, CategoryStats, std::less<>> categories;
@@ -38,9 +40,9 @@ Status check_missions(const std::string& archive_path, std::ostream& out) {
 
     // Each script is dropped once counted; a failure ends the check before
     // anything is printed.
-    for (const std::string& name : names) {
-        const TriggerScript script = VH_TRY(load_mission_script(archive, name));
-        CategoryStats& stats = categories[std::string(category_of(name))];
+    for (const MissionEntry& mission : missions) {
+        const TriggerScript script = VH_TRY(load_mission_script(archive, mission));
+        CategoryStats& stats = categories[std::string(category_of(mission.name))];
         const auto rule_count = static_cast<std::uint64_t>(script.rules().size());
         stats.files += 1;
         stats.rules += rule_count;

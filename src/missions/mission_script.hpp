@@ -13,4 +13,8 @@ namespace vh {
 // `name` and ": ".
 TextResult<TriggerScript> load_mission_script(ResourceArchive& archive, std::string_view name);
 
+// The same for a mission of the archive's listing, read where the listing
+// found it instead of looked up again by name.
+TextResult<TriggerScript> load_mission_script(ResourceArchive& archive, const MissionEntry& mission);
+
 }  // namespace vh

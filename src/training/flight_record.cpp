@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/file_read.hpp"
 #include "training/line_reader.hpp"
@@ -58,6 +59,10 @@ bool read_events(std::string_view text, FlightRecordRow& row) {
     return true;
 }
 
+std::string too_long(std::uint64_t line_number) {
+    return at_line(line_number, "longer than " + std::to_string(kMaxFlightRecordLine) + " bytes");
+}
+
 }  // namespace
 
 void append_flight_record_row(std::string& out, float time, const FlightState& flight, std::uint64_t objective,
@@ -89,63 +94,124 @@ void append_flight_record_row(std::string& out, float time, const FlightState& f
     out += '\n';
 }
 
+TextResult<const FlightRecordRow*> FlightRecordParser::line(std::string_view line) {
+    ++line_number_;
+    if (line.size() > kMaxFlightRecordLine) return std::unexpected(too_long(line_number_));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line_number_ == 1) {
+        if (line != kFlightRecordHeader) return std::unexpected(at_line(1, "not a flight record header"));
+        return nullptr;
+    }
+    // One pass over the bytes for the commas: rows are short, and a search
+    // per field would cost more than the field.
+    std::size_t commas[7];
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != ',') continue;
+        if (count == 7) return std::unexpected(at_line(line_number_, "expected 8 fields"));
+        commas[count++] = i;
+    }
+    if (count != 7) return std::unexpected(at_line(line_number_, "expected 8 fields"));
+    const auto field = [&](std::size_t i) {
+        const std::size_t start = i == 0 ? 0 : commas[i - 1] + 1;
+        return line.substr(start, (i == 7 ? line.size() : commas[i]) - start);
+    };
+    // The row is reused: its events' buffer keeps its room from line to line.
+    FlightRecordRow& row = row_;
+    row.restart = row.completed = false;
+    row.confirmed.clear();
+    float* numbers[] = {&row.time, &row.x, &row.z, &row.altitude, &row.heading, &row.speed};
+    static constexpr const char* kNames[] = {"time", "x", "z", "altitude", "heading", "speed"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        // The flight clock starts at 0 and never runs backwards.
+        if (!read_float(field(i), *numbers[i]) || (i == 0 && row.time < 0)) {
+            return std::unexpected(at_line(line_number_, std::string("invalid ") + kNames[i]));
+        }
+    }
+    if (!read_count(field(6), row.objective)) return std::unexpected(at_line(line_number_, "invalid objective"));
+    if (!read_events(field(7), row)) return std::unexpected(at_line(line_number_, "invalid event"));
+    // Within one attempt the flight clock and the objectives only grow.
+    if (after_row_ && !row.restart && (row.time < last_time_ || row.objective < last_objective_)) {
+        return std::unexpected(at_line(line_number_, "goes back without a restart"));
+    }
+    after_row_ = true;
+    last_time_ = row.time;
+    last_objective_ = row.objective;
+    return &row;
+}
+
+Status FlightRecordParser::pending(std::string_view partial) const {
+    if (partial.size() > kMaxFlightRecordLine) return std::unexpected(too_long(line_number_ + 1));
+    return {};
+}
+
+Status FlightRecordParser::end(std::string_view rest) const {
+    if (!rest.empty()) {
+        VH_TRY(pending(rest));
+        return std::unexpected(at_line(line_number_ + 1, "the line does not end"));
+    }
+    if (line_number_ == 0) return std::unexpected(at_line(1, "not a flight record header"));
+    return {};
+}
+
 TextResult<std::vector<FlightRecordRow>> parse_flight_record(std::string_view text) {
     std::vector<FlightRecordRow> rows;
-    std::size_t line_number = 0;
-    while (!text.empty()) {
-        ++line_number;
-        const std::size_t end = text.find('\n');
-        if (end == std::string_view::npos) return std::unexpected(at_line(line_number, "the line does not end"));
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (line_number == 1) {
-            if (line != kFlightRecordHeader) return std::unexpected(at_line(1, "not a flight record header"));
-            continue;
-        }
-        std::string_view fields[8];
-        std::size_t count = 0;
-        for (std::size_t start = 0;;) {
-            const std::size_t comma = line.find(',', start);
-            if (count < 8) fields[count] = line.substr(start, comma == std::string_view::npos ? comma : comma - start);
-            ++count;
-            if (comma == std::string_view::npos) break;
-            start = comma + 1;
-        }
-        if (count != 8) return std::unexpected(at_line(line_number, "expected 8 fields"));
-        FlightRecordRow row;
-        float* numbers[] = {&row.time, &row.x, &row.z, &row.altitude, &row.heading, &row.speed};
-        static constexpr const char* kNames[] = {"time", "x", "z", "altitude", "heading", "speed"};
-        for (std::size_t i = 0; i < 6; ++i) {
-            if (!read_float(fields[i], *numbers[i])) {
-                return std::unexpected(at_line(line_number, std::string("invalid ") + kNames[i]));
-            }
-        }
-        if (!read_count(fields[6], row.objective)) return std::unexpected(at_line(line_number, "invalid objective"));
-        if (!read_events(fields[7], row)) return std::unexpected(at_line(line_number, "invalid event"));
-        // Within one attempt the flight clock and the objectives only grow.
-        if (!rows.empty() && !row.restart &&
-            (row.time < rows.back().time || row.objective < rows.back().objective)) {
-            return std::unexpected(at_line(line_number, "goes back without a restart"));
-        }
-        rows.push_back(std::move(row));
+    FlightRecordParser parser;
+    for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
+        if (const FlightRecordRow* row = VH_TRY(parser.line(text.substr(0, lf)))) rows.push_back(*row);
+        text.remove_prefix(lf + 1);
     }
-    if (line_number == 0) return std::unexpected(at_line(1, "not a flight record header"));
+    VH_TRY(parser.end(text));
     return rows;
 }
 
-TextResult<std::vector<FlightRecordRow>> read_flight_record(const std::string& path) {
-    const auto file_error = [&path](const SmallFileError& e) -> std::string {
-        switch (e.kind) {
-        case SmallFileError::Kind::NotRegularFile: return path + ": not a regular file";
-        case SmallFileError::Kind::TooLarge: return path + ": larger than 256 MiB, too large for a flight record";
-        case SmallFileError::Kind::Os: break;
-        }
-        return path + ": " + std::strerror(e.os_error);
+Status visit_flight_record(const std::string& path, const std::function<void(const FlightRecordRow&)>& visit) {
+    const auto too_large = [&path] { return path + ": larger than 256 MiB, too large for a flight record"; };
+    const auto os_error = [&path](int err) { return path + ": " + std::strerror(err); };
+    const auto file_error = [&](const FileReadError& e) -> std::string {
+        if (e.kind == FileReadError::Kind::NotRegularFile) return path + ": not a regular file";
+        return os_error(e.os_error);
     };
-    const std::vector<std::uint8_t> bytes = VH_TRY_WITH(read_small_file(path, kMaxFlightRecordSize), file_error);
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return VH_TRY_WITH(parse_flight_record(text), prefixed(path));
+    ReadOnlyFile file = VH_TRY_WITH(ReadOnlyFile::open(path), file_error);
+    if (VH_TRY_WITH(file.size(), os_error) > kMaxFlightRecordSize) return std::unexpected(too_large());
+
+    // The lines of one block are handed on from the buffer; a line cut by
+    // the block's end moves to the front and the next read completes it.
+    // As no line is longer than kMaxFlightRecordLine, that part always
+    // leaves most of the buffer for the read.
+    constexpr std::size_t kBlock = std::size_t{64} << 10;
+    static_assert(kBlock > 2 * kMaxFlightRecordLine);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+    FlightRecordParser parser;
+    std::size_t held = 0;
+    std::uint64_t total = 0;
+    for (;;) {
+        const std::size_t got = VH_TRY_WITH(
+            file.read_some(reinterpret_cast<std::uint8_t*>(buffer.get()) + held, kBlock - held), os_error);
+        if (got == 0) break;
+        // A file that grows while it is read is refused once it passes the limit.
+        total += got;
+        if (total > kMaxFlightRecordSize) return std::unexpected(too_large());
+        const std::string_view block(buffer.get(), held + got);
+        std::size_t start = 0;
+        // The part held from the last block has no line feed.
+        for (std::size_t lf = block.find('\n', held); lf != std::string_view::npos; lf = block.find('\n', start)) {
+            const FlightRecordRow* row = VH_TRY_WITH(parser.line(block.substr(start, lf - start)), prefixed(path));
+            if (row) visit(*row);
+            start = lf + 1;
+        }
+        VH_TRY_WITH(parser.pending(block.substr(start)), prefixed(path));
+        held = block.size() - start;
+        std::memmove(buffer.get(), buffer.get() + start, held);
+    }
+    VH_TRY_WITH(parser.end(std::string_view(buffer.get(), held)), prefixed(path));
+    return {};
+}
+
+TextResult<std::vector<FlightRecordRow>> read_flight_record(const std::string& path) {
+    std::vector<FlightRecordRow> rows;
+    VH_TRY(visit_flight_record(path, [&rows](const FlightRecordRow& row) { rows.push_back(row); }));
+    return rows;
 }
 
 }  // namespace vh

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,12 +47,50 @@ struct FlightRecordRow {
     bool completed = false;
 };
 
+// The longest line a record may hold, in bytes before its line feed (a
+// carriage return counts). A row the program writes stays under 800 bytes:
+// six numbers of at most 45 characters, and at most 33 objectives
+// confirmed on one step. A longer line is refused, so that a row's events
+// stay few however the file was made.
+inline constexpr std::size_t kMaxFlightRecordLine = 4096;
+
+// Checks a record line by line and reads its rows. It keeps only what the
+// checks need of the row before, so its memory stays the same however long
+// the record is; the row it hands back is its own, reused for the next line.
+// Errors read "line L: <what>".
+class FlightRecordParser {
+public:
+    // The next line, without its line feed: the row it holds, or none for
+    // the header line.
+    TextResult<const FlightRecordRow*> line(std::string_view line);
+    // What follows the last line feed so far (a line still arriving): an
+    // error once it is already too long to be a line.
+    Status pending(std::string_view partial) const;
+    // The end of the text, with what followed its last line feed (empty when
+    // the text ends with one).
+    Status end(std::string_view rest) const;
+
+private:
+    FlightRecordRow row_;
+    std::uint64_t line_number_ = 0;
+    bool after_row_ = false;  // a row came before this one
+    float last_time_ = 0;
+    std::uint64_t last_objective_ = 0;
+};
+
 // Reads a whole record. A text that is not one fails with "line L: " and
 // what is wrong there.
 TextResult<std::vector<FlightRecordRow>> parse_flight_record(std::string_view text);
 
-// The record in the file at `path`; errors read "<path>: <reason>" or
-// "<path>: line L: <what>".
+// Reads the record in the file at `path` in blocks and hands each row to
+// `visit` in file order, without keeping the rows: memory stays the same
+// however long the record is. Errors read "<path>: <reason>" or
+// "<path>: line L: <what>"; the rows before a faulty line have been
+// visited by then.
+Status visit_flight_record(const std::string& path, const std::function<void(const FlightRecordRow&)>& visit);
+
+// The record in the file at `path`, every row kept (for short records);
+// errors as visit_flight_record's.
 TextResult<std::vector<FlightRecordRow>> read_flight_record(const std::string& path);
 
 }  // namespace vh

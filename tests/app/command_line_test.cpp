@@ -11,7 +11,14 @@ namespace {
 
 LaunchOptions options(std::uint32_t w = 1280, std::uint32_t h = 720, bool demo = false, bool smoke = false,
                       bool chase = true, std::optional<std::string> training = std::nullopt) {
-    return {w, h, demo, smoke, chase, std::move(training), std::nullopt};
+    return {w, h, demo, smoke, chase, std::move(training), std::nullopt, false};
+}
+
+LaunchOptions recording(std::string path, bool force) {
+    LaunchOptions o = options();
+    o.record_path = std::move(path);
+    o.force = force;
+    return o;
 }
 
 TEST(CommandLine, WalksArgumentsIntoModes) {
@@ -36,6 +43,9 @@ TEST(CommandLine, WalksArgumentsIntoModes) {
         {{"--trace-mission", "m01.mis"}, mode::TraceMission{"m01.mis", {}}},
         {{"--trace-mission", "m01.mis", "--4k", "reached, 1"}, mode::TraceMission{"m01.mis", {"--4k", "reached, 1"}}},
         {{"--trace-mission", "--help", "--check-missions"}, mode::TraceMission{"--help", {"--check-missions"}}},
+        {{"--record", "a.csv", "--record", "b.csv"}, mode::Launch{recording("b.csv", false)}},
+        {{"--force", "--record", "--force"}, mode::Launch{recording("--force", true)}},
+        {{"--record", "-", "--force"}, mode::Launch{recording("-", true)}},
     };
     for (const auto& c : cases) {
         auto r = parse_command_line(c.args);
@@ -61,6 +71,8 @@ TEST(CommandLine, Errors) {
         {{"--"}, "Opcao desconhecida: --"},
         {{""}, "Opcao desconhecida: "},
         {{"--smoke", "voo.route"}, "Opcao desconhecida: voo.route"},
+        {{"--record"}, "Informe o arquivo apos --record"},
+        {{"--Force"}, "Opcao desconhecida: --Force"},
     };
     for (const auto& c : cases) {
         auto r = parse_command_line(c.args);

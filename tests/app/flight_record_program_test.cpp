@@ -2,13 +2,20 @@
 // without changing what the program prints.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/flight_recorder.hpp"
@@ -16,6 +23,7 @@
 #include "flight_fixture.hpp"
 #include "formats/archive_writer.hpp"
 #include "scripted_window.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/flight_archive.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -31,6 +39,12 @@ namespace fs = std::filesystem;
 std::string record_file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
 }
 
 // The self-test's report without the drawing time, which varies.
@@ -93,20 +107,38 @@ TEST_F(RecordProgram, TheSelfTestsFlightIsRecordedStepByStep) {
 
 TEST_F(RecordProgram, APathThatCannotBeWrittenFailsAtStartUp) {
     dir.write("old.csv", "an older record\n");
+    dir.write("victim.csv", "precious\n");
     fs::create_directory(dir.path() / "folder");
+    fs::create_symlink("victim.csv", dir.path() / "link.csv");
+    fs::create_symlink("nowhere.csv", dir.path() / "dangling.csv");
+    ASSERT_EQ(::mkfifo(dir.file("pipe.csv").c_str(), 0600), 0);
+    // A device node of the test's own (only where this process may make one).
+    const bool device = ::mknod(dir.file("device.csv").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
     const struct {
         std::vector<std::string> args;
         std::string error;
     } cases[] = {
         {{"--smoke", "--record", "no/such/t.csv"}, "Erro ao gravar no/such/t.csv: No such file or directory"},
+        {{"--smoke", "--record", "old.csv/t.csv"}, "Erro ao gravar old.csv/t.csv: Not a directory"},
         {{"--smoke", "--record", "folder"}, "Erro ao gravar folder: is a folder"},
-        {{"--smoke", "--record", "RESOURCE.RES"}, "Erro ao gravar RESOURCE.RES: is a file being read, never written"},
+        {{"--smoke", "--record", "RESOURCE.RES", "--force"},
+         "Erro ao gravar RESOURCE.RES: is a file being read, never written"},
+        {{"--smoke", "--record", "old.csv"}, "Erro ao gravar old.csv: already exists (add --force to replace it)"},
+        {{"--smoke", "--force", "--record", "link.csv"},
+         "Erro ao gravar link.csv: is a symbolic link, never followed or replaced"},
+        {{"--smoke", "--record", "dangling.csv"},
+         "Erro ao gravar dangling.csv: is a symbolic link, never followed or replaced"},
+        {{"--smoke", "--force", "--record", "pipe.csv"}, "Erro ao gravar pipe.csv: is a pipe, not a regular file"},
+        {{"--smoke", "--record", "-"},
+         "Erro ao gravar -: the record is written to a file, not to standard output (./- names a file called -)"},
         {{"--record", "x\x1b.csv", "--training", "old.csv", "--record", "old.csv"},
          "old.csv: line 1: expected point, dx, dz"},
         {{"--smoke", "--record"}, "Informe o arquivo apos --record"},
         // Without a display the window cannot open; the record is no excuse.
         {{"--record", "folder"}, "Erro ao gravar folder: is a folder"},
+        {{"--force", "--record", "link.csv"}, "Erro ao gravar link.csv: is a symbolic link, never followed or replaced"},
     };
+    const auto names_before = names_in(dir.path());
     for (const auto& c : cases) {
         const auto r = test::run_process(test::program_path(), c.args, dir.path().string(), {},
                                          {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
@@ -114,39 +146,223 @@ TEST_F(RecordProgram, APathThatCannotBeWrittenFailsAtStartUp) {
         EXPECT_EQ(r.out, "") << c.error;
         EXPECT_EQ(r.err, c.error + "\n");
     }
+    if (device) {
+        const auto r = run({"--smoke", "--force", "--record", "device.csv"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Erro ao gravar device.csv: is a device, not a regular file\n");
+    }
     EXPECT_EQ(record_file_text(dir.file("old.csv")), "an older record\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
-
-    // An existing record is replaced by the new one.
-    const auto again = run({"--smoke", "--record", "old.csv"});
-    EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_TRUE(record_file_text(dir.file("old.csv")).starts_with(kFlightRecordHeader));
+    EXPECT_EQ(record_file_text(dir.file("victim.csv")), "precious\n");
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.csv"));
+    EXPECT_TRUE(fs::is_fifo(dir.path() / "pipe.csv"));
+    EXPECT_EQ(names_in(dir.path()), names_before);
 }
 
-// Rows reach the disk while the flight goes on, under a temporary name;
-// the record takes its name only at the end.
-TEST(Recorder, WritesAtLeastOnceASecondAndNamesTheFileAtTheEnd) {
+// An existing record is replaced only when the player asks with --force,
+// and it keeps who may read it.
+TEST_F(RecordProgram, AnExistingRecordIsReplacedOnlyWithForce) {
+    dir.write("old.csv", "an older record\n");
+    ASSERT_EQ(::chmod(dir.file("old.csv").c_str(), 0600), 0);
+    const auto kept = run({"--smoke", "--record", "old.csv"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(record_file_text(dir.file("old.csv")), "an older record\n");
+
+    const auto replaced = run({"--smoke", "--record", "old.csv", "--force"});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(replaced.err, "");
+    const auto rows = read_flight_record(dir.file("old.csv"));
+    ASSERT_TRUE(rows) << rows.error();
+    EXPECT_TRUE(rows->back().completed);
+    EXPECT_EQ(fs::status(dir.path() / "old.csv").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"RESOURCE.RES", "old.csv"}));
+}
+
+// A full disk during the flight: the rows written before it stay under the
+// record's name, whole, and the run ends with the failure. Here the disk is
+// "full" at 4 KiB (a file size limit the program inherits): the header and
+// the first second of rows fit, the next second does not.
+TEST_F(RecordProgram, AFullDiskKeepsTheRowsWrittenBeforeIt) {
+    const auto whole = run({"--smoke", "--record", "whole.csv"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    test::ProcessResult full;
+    {
+        const test::FileSizeLimit limit(4096);
+        full = run({"--smoke", "--record", "t.csv"});
+    }
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "Erro ao gravar t.csv: " + std::string(std::strerror(EFBIG)) + "\n");
+    // The self-test itself went on as always.
+    EXPECT_EQ(without_timing(full.out), without_timing(whole.out));
+
+    const std::string text = record_file_text(dir.file("t.csv"));
+    EXPECT_LE(text.size(), 4096u);
+    EXPECT_TRUE(record_file_text(dir.file("whole.csv")).starts_with(text));
+    const auto rows = parse_flight_record(text);
+    ASSERT_TRUE(rows) << rows.error();
+    ASSERT_GT(rows->size(), 1u);
+    EXPECT_GE(rows->back().time, 1.0f);
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"RESOURCE.RES", "t.csv", "whole.csv"}));
+}
+
+// However the program ends during the flight (the terminal closed, a kill,
+// Ctrl+C, Ctrl+\), the record is under its name and whole up to the last
+// second of flight. The demo flies in an unseen window.
+class RecordSurvives : public RecordProgram, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(RecordSurvives, TheEndOfTheProgram) {
+    const auto [signal_number, status] = GetParam();
+    // No core file from SIGQUIT.
+    test::BackgroundProcess program(
+        "/bin/sh", {"-c", "ulimit -c 0 && exec \"$0\" \"$@\"", test::program_path(), "--demo", "--record", "f.csv"},
+        dir.path().string(), dir.file("out"), dir.file("err"),
+        {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + dir.file("config"),
+         "XDG_DATA_HOME=" + dir.file("data"), "HOME=" + dir.path().string()},
+        {"DISPLAY", "WAYLAND_DISPLAY"});
+    // Past the demo's briefing and a second of flight: the record has its
+    // first row and the next second of rows.
+    std::vector<FlightRecordRow> before;
+    for (int waited = 0; waited < 60'000 && !program.wait_for(0); waited += 50) {
+        if (auto rows = read_flight_record(dir.file("f.csv")); rows && !rows->empty() && rows->back().time >= 1.0f) {
+            before = std::move(*rows);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(before.empty()) << record_file_text(dir.file("err"));
+    program.signal(signal_number);
+    const auto ended = program.wait_for(20'000);
+    ASSERT_TRUE(ended) << "the program did not end";
+    EXPECT_EQ(*ended, status);
+
+    const auto after = read_flight_record(dir.file("f.csv"));
+    ASSERT_TRUE(after) << after.error();
+    ASSERT_GE(after->size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ((*after)[i].time, before[i].time) << i;
+    // Nothing but the record itself is left beside it.
+    for (const std::string& name : names_in(dir.path())) EXPECT_FALSE(name.starts_with(".")) << name;
+}
+
+// SIGINT and SIGTERM end the window's loop as a closed window does (the
+// status is 0); the others end the program where it stands.
+INSTANTIATE_TEST_SUITE_P(Signals, RecordSurvives,
+                         ::testing::Values(std::pair{SIGHUP, 128 + SIGHUP}, std::pair{SIGTERM, 0},
+                                           std::pair{SIGINT, 0}, std::pair{SIGQUIT, 128 + SIGQUIT},
+                                           std::pair{SIGKILL, 128 + SIGKILL}),
+                         [](const auto& param_info) { return std::string(sigabbrev_np(param_info.param.first)); });
+
+// The record's file is made by its first row, under its name at once; rows
+// follow at least once a second of flight.
+TEST(Recorder, MakesTheFileAtTheFirstRowAndWritesAtLeastOnceASecond) {
     test::TempDir dir;
     auto recorder = FlightRecorder::open(dir.file("r.csv"), {});
     ASSERT_TRUE(recorder) << recorder.error();
-    const auto temporary_lines = [&] {
-        std::vector<fs::path> files(fs::directory_iterator(dir.path()), fs::directory_iterator{});
-        EXPECT_EQ(files.size(), 1u);
-        EXPECT_TRUE(files.front().filename().string().starts_with(".r.csv.")) << files.front();
-        const std::string text = record_file_text(files.front().string());
+    EXPECT_TRUE(names_in(dir.path()).empty());
+    const auto lines = [&] {
+        EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"r.csv"});
+        const std::string text = record_file_text(dir.file("r.csv"));
         return std::count(text.begin(), text.end(), '\n');
     };
     FlightState flight;
-    for (int i = 0; i < 60; ++i) recorder->record(static_cast<float>(i) / 60.0f, flight, 0);
-    EXPECT_EQ(temporary_lines(), 0);  // not yet a second of flight
+    recorder->record(0.0f, flight, 0);
+    EXPECT_EQ(lines(), 2);  // the header and the first row
+    for (int i = 1; i < 60; ++i) recorder->record(static_cast<float>(i) / 60.0f, flight, 0);
+    EXPECT_EQ(lines(), 2);  // not yet a second of flight
     recorder->record(1.0f, flight, 0);
-    EXPECT_EQ(temporary_lines(), 62);  // the header and every row so far
+    EXPECT_EQ(lines(), 62);  // the header and every row so far
     for (int i = 61; i < 150; ++i) recorder->record(static_cast<float>(i) / 60.0f, flight, 0);
-    EXPECT_EQ(temporary_lines(), 122);
-    EXPECT_FALSE(fs::exists(dir.path() / "r.csv"));
+    EXPECT_EQ(lines(), 122);
     ASSERT_TRUE(recorder->finish());
     EXPECT_EQ(parse_flight_record(record_file_text(dir.file("r.csv"))).value().size(), 150u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(recorder->take_failure(), std::nullopt);
+}
+
+// The flight of the window, driven by `script`, recording into `recorder`;
+// for each frame, whether a note is shown and the flight's altitude.
+struct NotedFlight {
+    Status flown;
+    std::vector<bool> noted;
+    std::vector<float> altitudes;
+};
+NotedFlight fly_noted(const std::vector<test::ScriptedInput>& script, FlightRecorder& recorder) {
+    FlightContext context = test::flight_context();
+    context.recorder = &recorder;
+    NotedFlight result;
+    test::ScriptedWindow::Record record;
+    test::SteppingClock clock(16'666'667);
+    WindowFactory factory = [&](const std::string&, std::uint32_t, std::uint32_t)
+        -> TextResult<std::unique_ptr<FrameWindow>> {
+        return std::make_unique<test::ScriptedWindow>(
+            test::ScriptedWindow::replay(script), record,
+            [&](int) {
+                // A note's title bar, in the bottom-left quarter of the frame.
+                const Framebuffer& fb = context.framebuffer;
+                std::size_t title = 0;
+                for (std::uint32_t y = fb.height / 2; y < fb.height; ++y)
+                    for (std::uint32_t x = 0; x < fb.width / 2; ++x) title += fb.at(x, y) == 0x8CAE73u;
+                result.noted.push_back(title > 20);
+                result.altitudes.push_back(context.flight.altitude);
+            },
+            std::nullopt);
+    };
+    result.flown = run_window(context, factory, clock);
+    return result;
+}
+
+// A full disk during the flight is shown when it happens; the flight goes
+// on, the rows before it stay, and the run ends with the failure.
+TEST(RecordWindow, AFullDiskIsNotedWhenItHappens) {
+    using test::ScriptedInput;
+    std::vector<ScriptedInput> script{{{Key::Enter}, false, std::nullopt, false}};
+    script.insert(script.end(), 200, {{Key::Space}, false, std::nullopt, false});
+    script.push_back({{}, false, std::nullopt, true});
+    test::TempDir dir;
+    auto recorder = FlightRecorder::open(dir.file("w.csv"), {});
+    ASSERT_TRUE(recorder) << recorder.error();
+    NotedFlight flight;
+    {
+        // Room for the header and the first row, not for the next second.
+        const test::FileSizeLimit limit(300);
+        flight = fly_noted(script, *recorder);
+    }
+    ASSERT_TRUE(flight.flown) << flight.flown.error();
+    const auto first_note = std::ranges::find(flight.noted, true) - flight.noted.begin();
+    // The rows of the first second are written about a second into the flight.
+    EXPECT_GE(first_note, 55);
+    EXPECT_LE(first_note, 70);
+    EXPECT_TRUE(flight.noted.at(static_cast<std::size_t>(first_note) + 100)) << "the note stays two seconds";
+    EXPECT_GT(flight.altitudes.back(), flight.altitudes.at(static_cast<std::size_t>(first_note)))
+        << "the flight goes on";
+
+    const Status finished = recorder->finish();
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error(), "Erro ao gravar " + dir.file("w.csv") + ": " + std::strerror(EFBIG));
+    const auto rows = read_flight_record(dir.file("w.csv"));
+    ASSERT_TRUE(rows) << rows.error();
+    EXPECT_EQ(rows->size(), 1u);
+}
+
+// A run that flies nothing (closed on the briefing) makes no record and
+// leaves an older one as it was, even with --force.
+TEST(RecordWindow, ARunThatFliesNothingWritesNothing) {
+    const std::vector<test::ScriptedInput> script(10);
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "an older record" : "no record");
+        test::TempDir dir;
+        if (older) dir.write("w.csv", "an older record\n");
+        auto recorder = FlightRecorder::open(dir.file("w.csv"), {}, true);
+        ASSERT_TRUE(recorder) << recorder.error();
+        std::vector<test::ScriptedInput> closed = script;
+        closed.push_back({{}, false, std::nullopt, true});
+        const NotedFlight flight = fly_noted(closed, *recorder);
+        ASSERT_TRUE(flight.flown);
+        ASSERT_TRUE(recorder->finish());
+        if (older) {
+            EXPECT_EQ(record_file_text(dir.file("w.csv")), "an older record\n");
+            EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"w.csv"});
+        } else {
+            EXPECT_TRUE(names_in(dir.path()).empty());
+        }
+    }
 }
 
 // The window's flight: a row for every frame that steps the flight, the

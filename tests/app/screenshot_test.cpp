@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "app/screenshot.hpp"
@@ -82,6 +83,36 @@ TEST(Screenshot, WritesThePictureAtItsSizeAndNeverReplacesAFile) {
     EXPECT_EQ(*third, (folder / "varnholt3-20260105-030709-3.png").string());
     EXPECT_EQ(bytes_of(theirs), "not ours");
     EXPECT_EQ(bytes_of(*third), bytes_of(*first));
+}
+
+// A name taken by anything but a regular file is not passed over: the
+// shot is refused, naming it, and what stands there is left alone.
+TEST(Screenshot, ALinkOrAPipeAtTheNameIsRefusedAndLeftAlone) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    } cases[] = {
+        {"a link", [](const fs::path& p) { fs::create_symlink("../victim", p); },
+         "is a symbolic link, never followed or replaced"},
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is a pipe, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        dir.write("victim", "precious");
+        const fs::path folder = dir.path() / "shots";
+        fs::create_directory(folder);
+        const fs::path taken = folder / "varnholt3-20260105-030709.png";
+        c.make(taken);
+        const auto type = fs::symlink_status(taken).type();
+        const auto saved = save_screenshot(Framebuffer(8, 8), folder, a_moment());
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error(), taken.string() + ": " + c.reason);
+        EXPECT_EQ(fs::symlink_status(taken).type(), type);
+        EXPECT_EQ(bytes_of(dir.path() / "victim"), "precious");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
 }
 
 TEST(Screenshot, FailuresSayWhy) {

@@ -168,13 +168,16 @@ TEST(SafeWrite, TheInputIsKnownByAnyOfItsNames) {
 TEST(SafeWrite, AReplacedFileKeepsItsPermissionBits) {
     test::TempDir dir;
     const WritePolicy replace{.replace = true, .inputs = {}, .replace_hint = {}};
-    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0444}}) {
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0444}, mode_t{0}}) {
         SCOPED_TRACE(mode);
         dir.write("out", "old");
         ASSERT_EQ(::chmod(dir.file("out").c_str(), mode), 0);
         ASSERT_TRUE(write_file_safely(dir.file("out"), bytes_of("new"), replace));
-        EXPECT_EQ(read_text(dir.file("out")), "new");
+        if (mode & 0400) {
+            EXPECT_EQ(read_text(dir.file("out")), "new");
+        }
         EXPECT_EQ(mode_of(dir.file("out")), mode);
+        fs::remove(dir.path() / "out");
     }
     // A new file gets what the process's mask leaves of rw-rw-rw-.
     const mode_t mask = ::umask(022);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -149,6 +151,22 @@ TEST_F(ArchiveTest, OperatingSystemErrorsKeepTheSystemsDescription) {
     EXPECT_EQ(folder.error(), (LoadError{LoadErrorKind::Os, std::strerror(EISDIR)}));
 }
 
+// A FIFO is refused by its type before anything is read from it. This one
+// already holds a valid header from a writer the test keeps open, so that a
+// reader that read it anyway would fail differently instead of waiting.
+TEST_F(ArchiveTest, AFifoIsNotARegularFile) {
+    const std::string path = dir.file("RESOURCE.RES");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const Bytes header = ArchiveWriter().bytes();
+    ASSERT_EQ(::write(writer, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+    auto fifo = ResourceArchive::open(path);
+    ::close(writer);
+    ASSERT_FALSE(fifo);
+    EXPECT_EQ(fifo.error(), (LoadError{LoadErrorKind::Os, "not a regular file"}));
+}
+
 TEST_F(ArchiveTest, RecordCountOneHasNoEntries) {
     auto archive = open_bytes(ArchiveWriter().bytes());
     ASSERT_TRUE(archive);
@@ -280,6 +298,74 @@ TEST_F(ArchiveTest, LookupsAcrossDirectoryBlocks) {
     EXPECT_EQ(found.length, 10u);
     EXPECT_EQ(archive->read_entry("E6562").error(), LoadError::invalid("E6562 is missing from the archive"));
     EXPECT_EQ(archive->mission_names().error(), LoadError::invalid("duplicate mission names in the archive"));
+}
+
+// One walk for many names answers each name as its own lookup would: the
+// first of equal names, ASCII folding only, a stored name that is not UTF-8
+// answering only the empty name, names of 13 bytes never, names asked
+// twice or in two spellings alike, and names on either side of a block's
+// edge.
+TEST_F(ArchiveTest, FindEachAnswersAsOneLookupPerName) {
+    constexpr std::size_t kBlock = 65536 / 20;
+    ArchiveWriter w;
+    w.add("dup.bin", "first");
+    w.add("\xc3\xa9.bin", "e-acute");
+    w.add("\xff\xfe.mis", "not UTF-8");
+    w.add("ABCDEFGHIJKL", "twelve");
+    for (std::size_t i = 0; i < kBlock + 5; ++i) w.add("E" + std::to_string(i), "");
+    w.add("DUP.BIN", "second");
+    w.add("", "empty name");
+    w.add("C1M3_C.PCX", "colour");
+    auto archive = open_bytes(w.bytes());
+    ASSERT_TRUE(archive);
+    const std::vector<std::string_view> names = {
+        "c1m3_c.pcx", "DUP.bin", "\xc3\xa9.bin", "\xc3\x89.bin", "", "abcdefghijkl", "ABCDEFGHIJKLM",
+        "bad\xff",    "missing", "E3275",        "e3276",         "E0", "C1M3_C.PCX",   "dup.bin",
+        "\xff\xfe.mis"};
+    const auto answers = archive->find_each(names).value();
+    ASSERT_EQ(answers.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto one = archive->find(names[i]);
+        ASSERT_EQ(answers[i].has_value(), one.has_value()) << i;
+        if (one) {
+            EXPECT_EQ(answers[i]->raw_name, one->raw_name) << i;
+            EXPECT_EQ(answers[i]->data_start, one->data_start) << i;
+            EXPECT_EQ(answers[i]->length, one->length) << i;
+        } else {
+            EXPECT_EQ(answers[i].error(), one.error()) << i;
+        }
+    }
+    // The cases above find what they should, not only the same as find.
+    EXPECT_EQ(archive->read_data(*answers[1]).value(), bytes_of("first"));
+    EXPECT_EQ(archive->read_data(*answers[4]).value(), bytes_of("not UTF-8"));
+    EXPECT_EQ(answers[3].error(), LoadError::invalid("\xc3\x89.bin is missing from the archive"));
+    EXPECT_FALSE(answers[6]);
+    EXPECT_EQ(archive->find_each({}).value().size(), 0u);
+}
+
+// The mission listing says where each mission lies: exactly what a lookup
+// of its name reads.
+TEST_F(ArchiveTest, MissionsAreListedWithWhereTheyLie) {
+    ArchiveWriter w;
+    w.add("B.MIS", "b");
+    w.add("x.mis.txt", "not a mission");
+    w.add("a.mis", "a");
+    w.add("AB.Mis", "ab");
+    auto archive = open_bytes(w.bytes());
+    const auto missions = archive->missions().value();
+    ASSERT_EQ(missions.size(), 3u);
+    const char* expected[][2] = {{"a.mis", "a"}, {"ab.mis", "ab"}, {"b.mis", "b"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(missions[i].name, expected[i][0]);
+        EXPECT_EQ(archive->read_data(missions[i]).value(), bytes_of(expected[i][1]));
+        EXPECT_EQ(archive->read_data(missions[i]), archive->read_entry(missions[i].name));
+    }
+
+    ArchiveWriter twice;
+    twice.add("A.MIS", "");
+    twice.add("a.mis", "");
+    EXPECT_EQ(open_bytes(twice.bytes())->missions().error(),
+              LoadError::invalid("duplicate mission names in the archive"));
 }
 
 // A visitor may read entries and look names up while the walk goes on:

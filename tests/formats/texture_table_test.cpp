@@ -52,6 +52,36 @@ TEST_F(TextureTableTest, ReadsTheNamedEntryAndPassesErrorsOn) {
     EXPECT_EQ(table.decoded_pixels(), 12u);
 }
 
+// Many names at once give what they give one by one, in their order, and
+// the first name that fails is the failure, whatever follows it.
+TEST_F(TextureTableTest, ManyNamesAtOnceAnswerAsOneByOne) {
+    const IndexedImage img = test::image(2, 2, Bytes{1, 2, 3, 4});
+    ArchiveWriter w;
+    w.add("A.PCX", encode_pcx(img));
+    w.add_alias("B.PCX", "A.PCX");
+    w.add("BROKEN.PCX", "not a picture");
+    TextureTable table(open(w));
+
+    const std::vector<std::string_view> good = {"b.pcx", "A.PCX", "a.pcx"};
+    const std::vector<SharedTexture> found = table.textures(good).value();
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(*found[0], img);
+    EXPECT_EQ(&*found[1], &*found[0]);
+    EXPECT_EQ(&*found[2], &*found[0]);
+    EXPECT_EQ(table.decoded_blocks(), 1u);
+
+    const struct {
+        std::vector<std::string_view> names;
+        const char* message;
+    } failures[] = {
+        {{"A.PCX", "NONE.PCX", "BROKEN.PCX"}, "NONE.PCX is missing from the archive"},
+        {{"A.PCX", "BROKEN.PCX", "NONE.PCX"}, "expected an indexed PCX texture"},
+    };
+    for (const auto& c : failures) {
+        EXPECT_EQ(table.textures(c.names).error(), LoadError::invalid(c.message)) << c.message;
+    }
+}
+
 // One stored block is decoded once, whatever names lead to it; blocks
 // with equal bytes at different places are different data.
 TEST_F(TextureTableTest, EachStoredBlockIsDecodedOnce) {

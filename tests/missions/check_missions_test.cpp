@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "mission_fixture.hpp"
 
 namespace vh::test {
@@ -88,6 +90,27 @@ TEST_F(CheckMissions, FailsBeforePrintingAnything) {
     bad_line.add("B.MIS", mission("IF x\n"));
     write_archive(bad_line);
     expect_failure({"--check-missions"}, "b.mis: line 3: expected IF or <");
+}
+
+// A FIFO as RESOURCE.RES once held the program in open() for ever, waiting
+// for a writer; it is refused at once. The runs have a time limit, so that
+// a return of the hang fails the test instead of stopping the test run.
+TEST_F(CheckMissions, AFifoAsTheArchiveIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(dir.file("RESOURCE.RES").c_str(), 0600), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--check-missions"}, "not a regular file"},
+        {{"--trace-mission", "m01.mis"}, "not a regular file"},
+        {{"--smoke"}, "RESOURCE.RES: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult r = run_process_within(20'000, program_path(), c.args, dir.path().string());
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_EQ(r.out, "") << c.args[0];
+        EXPECT_EQ(r.err, c.error + "\n") << c.args[0];
+    }
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+
+#include "support/temp_dir.hpp"
 
 extern char** environ;
 
@@ -186,6 +190,10 @@ std::optional<int> BackgroundProcess::wait_for(int timeout_ms) {
     return status_;
 }
 
+void BackgroundProcess::signal(int signal_number) {
+    if (!status_ && pid_ >= 0) ::kill(pid_, signal_number);
+}
+
 void BackgroundProcess::kill() {
     if (status_ || pid_ < 0) return;
     ::kill(pid_, SIGKILL);
@@ -199,6 +207,23 @@ ProcessResult run_with_memory_limit(std::size_t kib, const std::string& program,
     std::vector<std::string> shell_args{"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" \"$@\"", program};
     shell_args.insert(shell_args.end(), args.begin(), args.end());
     return run_process("/bin/sh", shell_args, cwd);
+}
+
+ProcessResult run_process_within(int timeout_ms, const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& cwd) {
+    const TempDir scratch;
+    ProcessResult result;
+    {
+        BackgroundProcess child(program, args, cwd, scratch.file("out"), scratch.file("err"));
+        result.status = child.wait_for(timeout_ms).value_or(-1);
+    }  // a child still running is killed here
+    const auto text_of = [&](const char* name) {
+        std::ifstream in(scratch.file(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    result.out = text_of("out");
+    result.err = text_of("err");
+    return result;
 }
 
 }  // namespace vh::test

@@ -63,11 +63,19 @@ public:
 
     // The exit status once the program has ended within `timeout_ms`, or none.
     std::optional<int> wait_for(int timeout_ms);
+    // Sends `signal_number` to the program, if it still runs.
+    void signal(int signal_number);
     void kill();
 
 private:
     int pid_ = -1;
     std::optional<int> status_;
 };
+
+// run_process with a time limit, for cases that once hung: a program still
+// running after `timeout_ms` is killed, and the result's status is -1. Its
+// standard input is empty.
+ProcessResult run_process_within(int timeout_ms, const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& cwd);
 
 }  // namespace vh::test

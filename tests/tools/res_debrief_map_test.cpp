@@ -40,6 +40,14 @@ TEST(ResDebrief, SumsUpTheLastAttempt) {
          "0.750,50.000,53.000,2.000,0.000,0.000,0,\n",
          "total: 0.8 s, 3.0 units flown\nnot completed\n"},
         {"", "total: 0.0 s, 0.0 units flown\nnot completed\n"},
+        // Numbers are printed whole at any size: a wrap over 1e37 seconds at
+        // 3e38 units a second covers 3e75 units.
+        {"0.000,-300000000000000000000000000000000000000.000,0.000,5.000,0.000,0.000,0,\n"
+         "10000000000000000000000000000000000000.000,300000000000000000000000000000000000000.000,0.000,5.000,0.000,300000000000000000000000000000000000000.000,1,confirmed 1;completed\n",
+         "objective 1: 9999999933815812510711506376257961984.0 s\n"
+         "total: 9999999933815812510711506376257961984.0 s, "
+         "2999999985642499474605042071379127987622593559882915760628660141983581339648.0 units flown\n"
+         "completed\n"},
     };
     for (const auto& c : cases) {
         dir.write("t.csv", kHeader + c.rows);
@@ -53,11 +61,21 @@ TEST(ResDebrief, AFileThatIsNoRecordIsRefusedWithItsLine) {
     TempDir dir;
     dir.write("t.csv", kHeader + "0.500,100.000,100.000,5.000,0.000,10.000,0,\n0.6,1,2\n");
     dir.write("notes.txt", "my flight\n");
+    dir.write("negative.csv", kHeader + "-0.500,100.000,100.000,5.000,0.000,10.000,0,\n");
+    dir.write("back.csv", kHeader + "0.500,100.000,100.000,5.000,0.000,10.000,0,\n0.250,1,2,3,0,0,0,\n");
+    // A row of a thousand events: the line is refused before its events are.
+    std::string events = "confirmed 1";
+    for (int i = 0; i < 999; ++i) events += ";confirmed 1";
+    dir.write("events.csv", kHeader + "0.500,100.000,100.000,5.000,0.000,10.000,1," + events + "\n");
     const struct {
         std::vector<std::string> args;
         std::string error;
     } cases[] = {
         {{"debrief", "t.csv"}, "t.csv: line 3: expected 8 fields"},
+        {{"debrief", "negative.csv"}, "negative.csv: line 2: invalid time"},
+        {{"debrief", "back.csv"}, "back.csv: line 3: goes back without a restart"},
+        {{"debrief", "events.csv"}, "events.csv: line 2: longer than 4096 bytes"},
+        {{"map", "--track", "events.csv"}, "events.csv: line 2: longer than 4096 bytes"},
         {{"debrief", "notes.txt"}, "notes.txt: line 1: not a flight record header"},
         {{"debrief", "gone.csv"}, "gone.csv: No such file or directory"},
         {{"debrief"}, "Expected a flight record"},

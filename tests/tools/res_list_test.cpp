@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,6 +150,22 @@ TEST(ResList, AnArchiveThatCannotBeOpenedIsAnError) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "RESOURCE.RES: expected a RESOURCE2xxx archive\n");
+}
+
+// A FIFO as the archive once held the inspector in open() for ever; every
+// command that reads the archive refuses it at once. The runs have a time
+// limit, so that a return of the hang fails the test instead of stopping
+// the test run.
+TEST(ResList, AFifoAsTheArchiveIsRefusedAtOnce) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("RESOURCE.RES").c_str(), 0600), 0);
+    const std::vector<std::string> commands[] = {{"list"}, {"extract", "m01.mis", "-o", "-"}, {"map", "-o", "m.png"}};
+    for (const auto& args : commands) {
+        const auto run = run_process_within(20'000, res_program(), args, dir.path().string());
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_EQ(run.out, "") << args[0];
+        EXPECT_EQ(run.err, "RESOURCE.RES: not a regular file\n") << args[0];
+    }
 }
 
 }  // namespace

@@ -1,11 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "support/largest_allocation.hpp"
+#include "support/temp_dir.hpp"
 #include "training/flight_record.hpp"
 
 namespace vh {
 namespace {
+
+const std::string kHeader = "time,x,z,altitude,heading,speed,objective,event\n";
+
+// A valid row of exactly `bytes` bytes before its line end: the time is
+// written with as many leading zeros as it takes.
+std::string row_of_length(std::size_t bytes) {
+    const std::string rest = "1,1,2,3,0.5,4,0,";
+    return std::string(bytes - rest.size(), '0') + rest;
+}
 
 TEST(FlightRecord, RowsAreWrittenAndReadBack) {
     FlightState flight;
@@ -67,6 +80,13 @@ TEST(FlightRecord, TextThatIsNoRecordIsRefusedWithItsLine) {
         {header + row + "0.500,1,2,3,0.5,4,0,\n", "line 3: goes back without a restart"},
         {header + "1,1,2,3,0.5,4,2,\n" + "2,1,2,3,0.5,4,1,\n", "line 3: goes back without a restart"},
         {header + "1,1,2,3,0.5,4,0,", "line 2: the line does not end"},
+        // The flight clock starts at 0.
+        {header + "-0.001,1,2,3,0.5,4,0,\n", "line 2: invalid time"},
+        // A line is at most 4096 bytes before its line feed, a carriage
+        // return included, whether or not it ends.
+        {header + row_of_length(4097) + "\n", "line 2: longer than 4096 bytes"},
+        {header + row_of_length(4096) + "\r\n", "line 2: longer than 4096 bytes"},
+        {header + row + row_of_length(4097), "line 3: longer than 4096 bytes"},
     };
     for (const auto& c : cases) {
         const auto rows = parse_flight_record(c.text);
@@ -76,6 +96,88 @@ TEST(FlightRecord, TextThatIsNoRecordIsRefusedWithItsLine) {
     // A header alone is an empty record; a restart may take the clock back.
     EXPECT_TRUE(parse_flight_record(header).value().empty());
     EXPECT_EQ(parse_flight_record(header + row + "0.000,1,2,3,0.5,4,0,restart\n").value().size(), 2u);
+    // The longest lines that fit.
+    EXPECT_EQ(parse_flight_record(header + row_of_length(4096) + "\n" + row_of_length(4095) + "\r\n").value().size(),
+              2u);
+}
+
+void expect_same_rows(const std::vector<FlightRecordRow>& a, const std::vector<FlightRecordRow>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const bool same = a[i].time == b[i].time && a[i].x == b[i].x && a[i].z == b[i].z &&
+                          a[i].altitude == b[i].altitude && a[i].heading == b[i].heading &&
+                          a[i].speed == b[i].speed && a[i].objective == b[i].objective &&
+                          a[i].restart == b[i].restart && a[i].confirmed == b[i].confirmed &&
+                          a[i].completed == b[i].completed;
+        ASSERT_TRUE(same) << "row " << i;
+    }
+}
+
+// Rows of every length up to the longest, with events, restarts and CR LF
+// line ends, so that lines fall across the reader's 64 KiB blocks at every
+// place. The clock runs on with the row count and each attempt confirms
+// its objectives in order.
+std::string long_record(std::size_t bytes) {
+    std::string text = kHeader;
+    for (std::uint64_t i = 0; text.size() < bytes; ++i) {
+        const std::uint64_t step = i % 97;  // an attempt is 97 rows
+        const std::uint64_t objective = step / 30;
+        std::string row = std::to_string(i) + ".250,1.5,-2,3,0.5,4," + std::to_string(objective) + ",";
+        if (step == 0) row += "restart";
+        if (step > 0 && step % 30 == 0) row += "confirmed " + std::to_string(objective);
+        if (step == 90) row += ";completed";
+        // Every 13th row is padded to a length between 40 and 4096 bytes.
+        if (i % 13 == 0) row.insert(0, std::string((i * 37) % 4057, '0'));
+        text += row + (i % 3 == 0 ? "\r\n" : "\n");
+    }
+    return text;
+}
+
+// The file is read in blocks and row by row, with exactly the rows and the
+// errors of the whole text read at once, the errors naming the file.
+TEST(FlightRecordFile, ReadsInBlocksAsTheWholeTextReads) {
+    test::TempDir dir;
+    const std::string text = long_record(300'000);
+    std::vector<FlightRecordRow> visited;
+    const Status read = visit_flight_record(dir.write("f.csv", text), [&](const FlightRecordRow& r) { visited.push_back(r); });
+    ASSERT_TRUE(read) << read.error();
+    expect_same_rows(visited, parse_flight_record(text).value());
+    ASSERT_GT(visited.size(), 1000u);
+    expect_same_rows(read_flight_record(dir.file("f.csv")).value(), visited);
+
+    const std::string faulty[] = {
+        "",
+        text.substr(0, 70'000),                          // cut in the middle of a line
+        text.substr(0, 65'530) + "1,2,3\n" + text.substr(65'530),  // a short line across the first block's end
+        text.substr(0, 65'000) + row_of_length(9000) + "\n",       // a long one across it
+        text + row_of_length(4097),                      // at the end, without a line feed
+        text + "0.000,1,2,3,0.5,4,0,\n",                 // the clock goes back
+    };
+    for (const std::string& bad : faulty) {
+        const std::string path = dir.write("f.csv", bad);
+        const auto whole = parse_flight_record(bad);
+        ASSERT_FALSE(whole);
+        const Status failed = visit_flight_record(path, [](const FlightRecordRow&) {});
+        ASSERT_FALSE(failed) << whole.error();
+        EXPECT_EQ(failed.error(), path + ": " + whole.error());
+    }
+
+    EXPECT_EQ(read_flight_record(dir.file("gone.csv")).error(), dir.file("gone.csv") + ": " + std::strerror(ENOENT));
+    EXPECT_EQ(read_flight_record(dir.path().string()).error(), dir.path().string() + ": " + std::strerror(EISDIR));
+}
+
+// Reading a record allocates the same whatever its length: a block buffer
+// and the room of one row's events, nothing per row.
+TEST(FlightRecordFile, MemoryStaysTheSameHoweverLongTheRecord) {
+    test::TempDir dir;
+    const std::string path = dir.write("f.csv", long_record(4 << 20));
+    std::uint64_t rows = 0;
+    test::LargestAllocation allocation;
+    const Status read = visit_flight_record(path, [&](const FlightRecordRow&) { ++rows; });
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_GT(rows, 10'000u);
+    EXPECT_LE(allocation.bytes(), std::size_t{64} << 10);
+    EXPECT_LT(allocation.total(), std::size_t{80} << 10);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <string_view>
 
 #include "flight/flight.hpp"
@@ -118,9 +120,10 @@ std::uint32_t track_colour(float altitude) {
 }
 
 TextResult<Framebuffer> draw_map(const std::string& archive_path, const MapRequest& request) {
-    // The track first: a record that cannot be read stops the map at once.
-    std::vector<FlightRecordRow> track;
-    if (request.track_path) track = VH_TRY(read_flight_record(*request.track_path));
+    // The track is checked first: a record that cannot be read stops the
+    // map at once. It is drawn in a second reading, row by row, so memory
+    // stays the same however long it is.
+    if (request.track_path) VH_TRY(visit_flight_record(*request.track_path, [](const FlightRecordRow&) {}));
     const UnfittingRoute unfitting = request.route_path ? UnfittingRoute::Refused : UnfittingRoute::Allowed;
     const TrainingFlight scene = VH_TRY(load_training_flight(archive_path, request.route_path, unfitting));
     const Terrain& terrain = scene.terrain;
@@ -137,11 +140,17 @@ TextResult<Framebuffer> draw_map(const std::string& archive_path, const MapReque
         x = p.x;
         z = p.z;
     }
-    for (std::size_t i = 1; i < track.size(); ++i) {
-        if (track[i].restart) continue;
-        const FlightRecordRow& a = track[i - 1];
-        const FlightRecordRow& b = track[i];
-        canvas.line(a.x, a.z, wrapped_offset(a.x, b.x, w), wrapped_offset(a.z, b.z, d), track_colour(b.altitude));
+    if (request.track_path) {
+        // A restart begins a new line where the attempt starts again.
+        std::optional<std::pair<float, float>> last;
+        VH_TRY(visit_flight_record(*request.track_path, [&](const FlightRecordRow& row) {
+            if (last && !row.restart) {
+                const auto [lx, lz] = *last;
+                canvas.line(lx, lz, wrapped_offset(lx, row.x, w), wrapped_offset(lz, row.z, d),
+                            track_colour(row.altitude));
+            }
+            last.emplace(row.x, row.z);
+        }));
     }
     for (std::size_t i = 0; i < points.size(); ++i) {
         canvas.ring(points[i].x, points[i].z, kConfirmationRadius, kMarkerFillColour);
