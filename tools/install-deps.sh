@@ -11,7 +11,7 @@ set -eu
 # desktop-file-validate, appstreamcli and man.
 packages="
 cmake ninja-build g++ make pkg-config
-libsdl2-dev libgtest-dev libbenchmark-dev libpng-dev libgif-dev libinih-dev
+libsdl2-dev libgtest-dev libbenchmark-dev libpng-dev libgif-dev
 netpbm xvfb xdotool x11-apps
 clang-19 libclang-rt-19-dev
 dpkg-dev file desktop-file-utils appstream man-db groff-base

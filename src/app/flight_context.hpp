@@ -34,7 +34,9 @@ struct FlightContext {
 
 // Draws the flight's view and HUD into the context's framebuffer: the chase
 // view with the helicopter (its rotors at `rotor_phase`) when it is chosen,
-// the cockpit view otherwise; then the screen panel, if any.
-void draw_flight_frame(FlightContext& context, float rotor_phase, ScreenPanel panel = ScreenPanel::None);
+// the cockpit view otherwise; then the screen panel, if any. `hints` are the
+// HUD's lines naming the keys.
+void draw_flight_frame(FlightContext& context, float rotor_phase, ScreenPanel panel = ScreenPanel::None,
+                       std::span<const std::string_view> hints = kHudHintLines);
 
 }  // namespace vh

@@ -25,19 +25,19 @@ Status launch(const LaunchOptions& options, std::ostream& out) {
     SteadyClock clock;
     const auto fly = [&]() -> Status {
         if (options.smoke) return run_self_test(context, out, clock);
-        // The settings file: a file that is not right is reported in one line
-        // and the flight starts with the defaults.
+        // The settings file: each problem is one warning line, here and on
+        // screen; the good lines apply. Whether it may be written back is
+        // decided when it is, from what the file holds then.
         PlayerSetup setup;
         if (const auto file = settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
             SettingsRead read = load_settings(*file);
-            if (read.warning) {
-                std::cerr << escape_text(*read.warning) << '\n';
-            } else {
-                // Only a file that was read whole is written back.
-                setup.remember = [path = *file](bool muted, bool fullscreen) {
-                    return remember_settings(path, muted, fullscreen);
-                };
+            for (const SettingsProblem& problem : read.problems) {
+                setup.warnings.push_back(escape_text(settings_warning(file->string(), problem)));
+                std::cerr << setup.warnings.back() << '\n';
             }
+            setup.remember = [path = *file](bool muted, bool fullscreen) {
+                return remember_settings(path, muted, fullscreen);
+            };
             setup.settings = read.settings;
         }
         return run_window(context, create_sdl_window, clock, setup);

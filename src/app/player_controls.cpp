@@ -2,6 +2,7 @@
 
 #include <array>
 #include <ctime>
+#include <string>
 #include <string_view>
 
 #include "app/screenshot.hpp"
@@ -13,26 +14,46 @@ namespace vh {
 
 namespace {
 
-constexpr std::int64_t kNoteNs = 2'000'000'000;
+// Long enough to read a problem with the settings file before flying.
+constexpr std::int64_t kSettingsNoteNs = 6'000'000'000;
 // The sound queued ahead of the speaker: a tenth of a second covers a late
 // frame or two and keeps the sound close to the picture.
 constexpr std::uint32_t kAudioAheadDivisor = 10;
 
 }  // namespace
 
-PlayerControls::PlayerControls(std::optional<std::filesystem::path> screenshot_folder, std::uint32_t audio_rate)
-    : screenshot_folder_(std::move(screenshot_folder)) {
+PlayerControls::PlayerControls(std::optional<std::filesystem::path> screenshot_folder, std::uint32_t audio_rate,
+                               std::size_t note_columns)
+    : screenshot_folder_(std::move(screenshot_folder)), note_columns_(note_columns) {
     if (audio_rate > 0) synth_.emplace(audio_rate);
+    texts_.emplace();
 }
 
-void PlayerControls::apply(const PlayerSetup& setup, FrameWindow& window) {
+void PlayerControls::apply(const PlayerSetup& setup, FrameWindow& window, std::int64_t now_ns) {
     const Settings& s = setup.settings;
     for (std::size_t a = 0; a < kActionCount; ++a)
         if (s.keys[a]) window.bind_key(kActionBindings[a].key, *s.keys[a]);
+    texts_.emplace(key_names(s));
     if (synth_) synth_->set_volume(static_cast<float>(s.volume) / 100.0f);
     muted_ = s.muted;
     if (s.fullscreen) fullscreen_ = window.set_fullscreen(true);
     remember_ = setup.remember;
+
+    // A player started from the desktop never sees the terminal: what is
+    // wrong with the settings file is said on screen too, the first problem
+    // and how many more.
+    const std::string_view silent = muted_ ? "SOM DESLIGADO" : "";
+    if (!setup.warnings.empty()) {
+        const std::string more =
+            setup.warnings.size() > 1 ? "+" + std::to_string(setup.warnings.size() - 1) : std::string();
+        std::vector<std::string_view> lines{"CONFIGURACAO COM PROBLEMAS:", setup.warnings.front()};
+        if (!more.empty()) lines.push_back(more);
+        if (!silent.empty()) lines.push_back(silent);
+        show_note(lines, now_ns, kSettingsNoteNs);
+    } else if (!silent.empty()) {
+        // A flight that starts silent says so.
+        show_note(silent, texts_->mute_hint(), now_ns);
+    }
 }
 
 void PlayerControls::read_input(FrameWindow& window, bool flight_screen, std::int64_t now_ns) {
@@ -45,7 +66,7 @@ void PlayerControls::read_input(FrameWindow& window, bool flight_screen, std::in
     if (window.was_key_pressed(Key::F3)) stats_ = !stats_;
     if (window.was_key_pressed(Key::M)) {
         muted_ = !muted_;
-        show_note(muted_ ? "SOM DESLIGADO" : "SOM LIGADO", "M: LIGAR OU DESLIGAR", now_ns);
+        show_note(muted_ ? "SOM DESLIGADO" : "SOM LIGADO", texts_->mute_hint(), now_ns);
         remember(now_ns);
     }
     if (window.was_key_pressed(Key::F11) || (window.was_key_pressed(Key::Enter) && alt_down(window))) {
@@ -78,10 +99,15 @@ void PlayerControls::play_sound(FrameWindow& window, float rotor_rate, float spe
 }
 
 void PlayerControls::show_note(std::string_view first, std::string_view second, std::int64_t now_ns) {
-    note_ = {};
-    note_[0] << first;
-    note_[1] << second;
-    note_until_ns_ = now_ns + kNoteNs;
+    const std::array<std::string_view, 2> lines{first, second};
+    show_note(lines, now_ns);
+}
+
+void PlayerControls::show_note(std::span<const std::string_view> lines, std::int64_t now_ns,
+                               std::int64_t duration_ns) {
+    note_ = fit_note(lines, note_columns_);
+    note_views_.assign(note_.begin(), note_.end());
+    note_until_ns_ = now_ns + duration_ns;
 }
 
 void PlayerControls::take_screenshot(const FrameWindow& window, const Framebuffer& framebuffer, std::int64_t now_ns) {
@@ -107,7 +133,7 @@ bool PlayerControls::alt_down(const FrameWindow& window) {
 }
 
 void PlayerControls::draw_overlays(Framebuffer& framebuffer, std::uint32_t text_scale, std::int64_t now_ns) const {
-    if (paused_) draw_overlay_panel(framebuffer, text_scale, kPauseLines, OverlayPlace::Centre);
+    if (paused_) draw_overlay_panel(framebuffer, text_scale, texts_->pause(), OverlayPlace::Centre);
     if (stats_) {
         std::array<TextLine, 3> lines;
         lines[0] << "FPS ";
@@ -121,11 +147,9 @@ void PlayerControls::draw_overlays(Framebuffer& framebuffer, std::uint32_t text_
         const std::array<std::string_view, 3> views{lines[0].view(), lines[1].view(), lines[2].view()};
         draw_overlay_panel(framebuffer, text_scale, views, OverlayPlace::TopRight, kStatsColumns);
     }
-    if (note_until_ns_ && now_ns < *note_until_ns_) {
-        const std::array<std::string_view, 2> views{note_[0].view(), note_[1].view()};
-        draw_overlay_panel(framebuffer, text_scale, views, OverlayPlace::BottomLeft);
-    }
-    if (help_) draw_overlay_panel(framebuffer, text_scale, kHelpLines, OverlayPlace::Centre);
+    if (note_until_ns_ && now_ns < *note_until_ns_)
+        draw_overlay_panel(framebuffer, text_scale, note_views_, OverlayPlace::BottomLeft);
+    if (help_) draw_overlay_panel(framebuffer, text_scale, texts_->help(), OverlayPlace::Centre);
 }
 
 }  // namespace vh

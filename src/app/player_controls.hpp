@@ -1,16 +1,19 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/frame_stats.hpp"
 #include "app/settings.hpp"
 #include "app/sound.hpp"
 #include "app/window.hpp"
 #include "core/framebuffer.hpp"
-#include "render/text_line.hpp"
+#include "render/key_texts.hpp"
 
 namespace vh {
 
@@ -20,11 +23,15 @@ namespace vh {
 class PlayerControls {
 public:
     // Screenshots go to `screenshot_folder` (none: they cannot be taken);
-    // sound is made at `audio_rate` samples per second (0: no sound).
-    PlayerControls(std::optional<std::filesystem::path> screenshot_folder, std::uint32_t audio_rate);
+    // sound is made at `audio_rate` samples per second (0: no sound); a
+    // note's lines hold at most `note_columns` characters (overlay_columns).
+    PlayerControls(std::optional<std::filesystem::path> screenshot_folder, std::uint32_t audio_rate,
+                   std::size_t note_columns);
 
-    // Takes the player's settings: rebound keys, volume, mute, fullscreen.
-    void apply(const PlayerSetup& setup, FrameWindow& window);
+    // Takes the player's settings: rebound keys and the texts that name
+    // them, volume, mute, fullscreen. The settings file's problems and a
+    // remembered mute are noted on screen from `now_ns`.
+    void apply(const PlayerSetup& setup, FrameWindow& window, std::int64_t now_ns);
 
     // Reads this frame's keys and focus, and switches the fullscreen.
     // `flight_screen`: the flight is shown (neither the briefing nor the
@@ -53,7 +60,17 @@ public:
 
     FrameStats& stats() { return frame_stats_; }
 
-    // The pause panel, the statistics, the help and a note of the last two
+    // The HUD's hint lines, naming the keys bound now.
+    std::span<const std::string_view> hud_hints() const { return texts_->hud_hints(); }
+
+    // Shows a note of these lines in the bottom-left corner from `now_ns`
+    // for `duration_ns`, in place of any note before it. Every note goes
+    // through here and is made to fit the frame (fit_note): a long path is
+    // shortened in the middle, a long reason wrapped.
+    static constexpr std::int64_t kNoteNs = 2'000'000'000;
+    void show_note(std::span<const std::string_view> lines, std::int64_t now_ns, std::int64_t duration_ns = kNoteNs);
+
+    // The pause panel, the statistics, the help and a note of the last few
     // seconds, over the finished frame.
     void draw_overlays(Framebuffer& framebuffer, std::uint32_t text_scale, std::int64_t now_ns) const;
 
@@ -73,7 +90,10 @@ private:
     bool muted_ = false;
     std::optional<SoundSynth> synth_;
     std::function<Status(bool, bool)> remember_;
-    std::array<TextLine, 2> note_{};
+    std::optional<KeyTexts> texts_;
+    std::size_t note_columns_;
+    std::vector<std::string> note_;
+    std::vector<std::string_view> note_views_;
     std::optional<std::int64_t> note_until_ns_;
     bool paused_ = false;
     bool help_ = false;

@@ -1,47 +1,17 @@
 #include "app/settings.hpp"
 
+#include "app/ini_lines.hpp"
 #include "app/user_files.hpp"
 #include "core/file_read.hpp"
 #include "core/safe_write.hpp"
 
-#include <ini.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
-#include <vector>
 
 namespace vh {
 namespace {
-
-struct NamedKey {
-    std::string_view name;
-    std::uint16_t code;
-};
-
-// The keys the settings file can name, beyond letters, digits and F1-F12.
-constexpr NamedKey kNamedKeys[] = {
-    {"Enter", 40},       {"Escape", 41},        {"Backspace", 42},     {"Tab", 43},
-    {"Space", 44},       {"Minus", 45},         {"Equals", 46},        {"LeftBracket", 47},
-    {"RightBracket", 48}, {"Backslash", 49},    {"Semicolon", 51},     {"Apostrophe", 52},
-    {"Grave", 53},       {"Comma", 54},         {"Period", 55},        {"Slash", 56},
-    {"Insert", 73},      {"Home", 74},          {"PageUp", 75},        {"Delete", 76},
-    {"End", 77},         {"PageDown", 78},      {"Right", 79},         {"Left", 80},
-    {"Down", 81},        {"Up", 82},            {"KeypadDivide", 84},  {"KeypadMultiply", 85},
-    {"KeypadMinus", 86}, {"KeypadPlus", 87},    {"KeypadEnter", 88},   {"KeypadPeriod", 99},
-    {"LeftCtrl", 224},   {"LeftShift", 225},    {"LeftAlt", 226},      {"RightCtrl", 228},
-    {"RightShift", 229}, {"RightAlt", 230},
-};
-
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 std::optional<std::uint32_t> whole_number(std::string_view text) {
     std::uint32_t v = 0;
@@ -58,105 +28,200 @@ std::optional<bool> yes_or_no(std::string_view text) {
     return std::nullopt;
 }
 
-// What the parser's callback gathers; the first problem wins.
-struct Reading {
-    Settings settings;
-    std::optional<std::string> problem;
-};
-
-// Returns 0 (an error on this line for the parser) with the problem noted.
-int reject(Reading& r, std::string problem) {
-    if (!r.problem) r.problem = std::move(problem);
-    return 0;
+// A name or value from the file inside a message, quoted and cut short: a
+// line may be as long as the file.
+std::string quoted(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    std::string q = "\"" + std::string(text.substr(0, kShown));
+    if (text.size() > kShown) q += "...";
+    return q + "\"";
 }
 
-int take_setting(void* user, const char* section_text, const char* name_text, const char* value_text) {
-    Reading& r = *static_cast<Reading*>(user);
-    const std::string_view section(section_text), name(name_text), value(value_text);
+// A setting's line taken into `settings`; the problem with it, if any.
+// `key_lines` notes the line each rebound key came from.
+std::optional<std::string> take_setting(Settings& settings, std::array<std::size_t, kActionCount>& key_lines,
+                                        const IniLine& line) {
+    const std::string_view section = line.section, name = line.name, value = line.value;
     if (same_name(section, "keys")) {
         for (std::size_t a = 0; a < kActionCount; ++a) {
             if (!same_name(name, kActionBindings[a].name)) continue;
             const std::optional<std::uint16_t> code = key_code(value);
-            if (!code) return reject(r, "unknown key name \"" + std::string(value) + "\"");
-            r.settings.keys[a] = code;
-            return 1;
+            if (!code) return "unknown key name " + quoted(value);
+            settings.keys[a] = code;
+            // An action set to its usual key keeps it as if unset: another
+            // action taking that key is the one in the way.
+            key_lines[a] = *code == key_code(kActionBindings[a].usual) ? 0 : line.number;
+            return std::nullopt;
         }
-        return reject(r, "unknown action \"" + std::string(name) + "\"");
+        return "unknown action " + quoted(name);
     }
     if (same_name(section, "sound") && same_name(name, "volume")) {
         const std::optional<std::uint32_t> v = whole_number(value);
-        if (!v || *v > 100) return reject(r, "the volume is a whole number from 0 to 100");
-        r.settings.volume = *v;
-        return 1;
+        if (!v || *v > 100) return "the volume is a whole number from 0 to 100";
+        settings.volume = *v;
+        return std::nullopt;
     }
     const bool mute = same_name(section, "sound") && same_name(name, "mute");
     const bool fullscreen = same_name(section, "window") && same_name(name, "fullscreen");
     if (mute || fullscreen) {
         const std::optional<bool> on = yes_or_no(value);
-        if (!on) return reject(r, std::string(name) + " is true or false");
-        (mute ? r.settings.muted : r.settings.fullscreen) = *on;
-        return 1;
+        if (!on) return std::string(mute ? "mute" : "fullscreen") + " is true or false";
+        (mute ? settings.muted : settings.fullscreen) = *on;
+        return std::nullopt;
     }
-    return reject(r, "unknown setting \"" + std::string(name) + "\" in [" + std::string(section) + "]");
+    return "unknown setting " + quoted(name) + " in [" + std::string(section.substr(0, 40)) + "]";
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
+// Keys that always do what they do, whatever the settings say: the arrow
+// keys and the right Shift beside an action's own key, and the keys that
+// are not actions of the [keys] section.
+struct FixedKey {
+    std::string_view name;
+    std::optional<Action> action;
+    std::string_view does;  // for a key that is no action's
+};
+constexpr FixedKey kFixedKeys[] = {
+    {"Up", Action::Forward, {}},
+    {"Down", Action::Brake, {}},
+    {"Left", Action::Left, {}},
+    {"Right", Action::Right, {}},
+    {"RightShift", Action::Descend, {}},
+    {"Enter", std::nullopt, "starts the flight"},
+    {"KeypadEnter", std::nullopt, "works as Enter"},
+    {"Escape", std::nullopt, "ends the program"},
+    {"LeftAlt", std::nullopt, "is held for Alt+Enter"},
+    {"RightAlt", std::nullopt, "is held for Alt+Enter"},
+};
 
-// A settings file is a few dozen lines; anything much larger is not one.
-constexpr std::size_t kMaxSettingsFileSize = 64 * 1024;
-
-constexpr std::string_view kUsingDefaults = "; flying with the default settings";
-
-}  // namespace
-
-std::optional<std::uint16_t> key_code(std::string_view name) {
-    if (name.size() == 1) {
-        const char c = name[0];
-        if (c >= 'A' && c <= 'Z') return static_cast<std::uint16_t>(4 + (c - 'A'));
-        if (c >= 'a' && c <= 'z') return static_cast<std::uint16_t>(4 + (c - 'a'));
-        if (c >= '1' && c <= '9') return static_cast<std::uint16_t>(30 + (c - '1'));
-        if (c == '0') return std::uint16_t{39};
+// What else the key of `action` does, if anything: another action on the
+// same key, or a fixed key.
+std::optional<std::string> shared_key(const Settings& settings, Action action) {
+    const std::uint16_t code = bound_key(settings, action);
+    const std::string key(key_setting_name(code));
+    auto named = [](Action a) { return "\"" + std::string(kActionBindings[static_cast<std::size_t>(a)].name) + "\""; };
+    for (std::size_t b = 0; b < kActionCount; ++b) {
+        const auto other = static_cast<Action>(b);
+        if (other != action && bound_key(settings, other) == code) return key + " is already the key of " + named(other);
     }
-    if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
-        const std::optional<std::uint32_t> n = whole_number(name.substr(1));
-        if (n && *n >= 1 && *n <= 12 && name[1] != '0') return static_cast<std::uint16_t>(58 + *n - 1);
+    for (const FixedKey& fixed : kFixedKeys) {
+        if (key_code(fixed.name) != code || fixed.action == action) continue;
+        if (fixed.action) return key + " is already a key of " + named(*fixed.action);
+        return key + " already " + std::string(fixed.does);
     }
-    if (name.size() == 7 && same_name(name.substr(0, 6), "keypad") && name[6] >= '0' && name[6] <= '9')
-        return static_cast<std::uint16_t>(name[6] == '0' ? 98 : 89 + (name[6] - '1'));
-    for (const NamedKey& k : kNamedKeys)
-        if (same_name(name, k.name)) return k.code;
     return std::nullopt;
 }
 
-SettingsRead parse_settings(std::string_view text, std::string_view file) {
-    // The parser reads a zero-terminated text; a NUL byte ends it early,
-    // which a settings file never holds.
-    std::string copy(text);
-    Reading r;
-    const int line = ini_parse_string(copy.c_str(), take_setting, &r);
-    if (line == 0) return {r.settings, std::nullopt};
-    if (line > 0) {
-        // The parser goes on after an error and names only the first line
-        // that had one; the text up to that line tells what was wrong there.
-        std::size_t end = 0;
-        for (int n = 0; n < line && end != std::string::npos; ++n) end = copy.find('\n', n == 0 ? 0 : end + 1);
-        if (end != std::string::npos) copy.resize(end);
-        r = Reading{};
-        ini_parse_string(copy.c_str(), take_setting, &r);
+// One key, one action: of two actions on one key, the one set by the later
+// line goes back to its usual key (which may free or take another key, so
+// the search goes on until no key is shared).
+void part_shared_keys(Settings& settings, std::array<std::size_t, kActionCount>& key_lines,
+                      std::vector<SettingsProblem>& problems) {
+    for (;;) {
+        std::optional<std::size_t> latest;
+        std::string what;
+        for (std::size_t a = 0; a < kActionCount; ++a) {
+            if (key_lines[a] == 0 || (latest && key_lines[a] < key_lines[*latest])) continue;
+            if (auto shared = shared_key(settings, static_cast<Action>(a))) {
+                latest = a;
+                what = "\"" + std::string(kActionBindings[a].name) + "\": " + *shared;
+            }
+        }
+        if (!latest) return;
+        problems.push_back({key_lines[*latest], what});
+        settings.keys[*latest] = std::nullopt;
+        key_lines[*latest] = 0;
     }
+}
+
+// The end of the text's lines: that of its first line, LF without one.
+std::string_view line_end_of(std::string_view text) {
+    const std::size_t newline = text.find('\n');
+    return newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
+}
+
+std::string why_not_read(const SmallFileError& e) {
+    switch (e.kind) {
+    case SmallFileError::Kind::Os:
+        return std::strerror(e.os_error);
+    case SmallFileError::Kind::TooLarge:
+        return "larger than 64 KiB";
+    case SmallFileError::Kind::NotRegularFile:
+        break;
+    }
+    return "not a regular file";
+}
+
+constexpr std::string_view kLeftAsItIs = "; the file is left as it is";
+
+// What is wrong with a line that is no line of a settings file; empty for
+// any other.
+std::string_view shape_problem(const IniLine& line) {
+    if (line.kind == IniLine::Kind::Malformed) return "not a setting, a [section] or a comment";
+    if (line.kind == IniLine::Kind::Nul) return "a NUL byte, which a settings file never holds";
+    return {};
+}
+
+}  // namespace
+
+std::uint16_t bound_key(const Settings& settings, Action action) {
+    const auto a = static_cast<std::size_t>(action);
+    return settings.keys[a].value_or(key_code(kActionBindings[a].usual).value_or(0));
+}
+
+KeyNames key_names(const Settings& s) {
+    auto name = [&](Action a) { return std::string(key_label(bound_key(s, a))); };
+    return {
+        .forward = name(Action::Forward),
+        .brake = name(Action::Brake),
+        .left = name(Action::Left),
+        .right = name(Action::Right),
+        .climb = name(Action::Climb),
+        .descend = name(Action::Descend),
+        .orbit_up = name(Action::OrbitUp),
+        .orbit_down = name(Action::OrbitDown),
+        .orbit_left = name(Action::OrbitLeft),
+        .orbit_right = name(Action::OrbitRight),
+        .view = name(Action::View),
+        .restart = name(Action::Restart),
+        .pause = name(Action::Pause),
+        .help = name(Action::Help),
+        .fullscreen = name(Action::Fullscreen),
+        .screenshot = name(Action::Screenshot),
+        .mute = name(Action::Mute),
+        .stats = name(Action::Stats),
+    };
+}
+
+std::string settings_warning(std::string_view file, const SettingsProblem& problem) {
     std::string warning(file);
-    if (line > 0) {
-        warning += ':';
-        warning += std::to_string(line);
+    if (problem.line == 0) return warning + ": " + problem.what + "; flying with the default settings";
+    return warning + ":" + std::to_string(problem.line) + ": " + problem.what + "; line skipped";
+}
+
+SettingsRead parse_settings(std::string_view text) {
+    SettingsRead read;
+    std::array<std::size_t, kActionCount> key_lines{};
+    for (const IniLine& line : read_ini_lines(text)) {
+        std::optional<std::string> problem;
+        switch (line.kind) {
+        case IniLine::Kind::Blank:
+        case IniLine::Kind::Comment:
+        case IniLine::Kind::Section:
+            break;
+        case IniLine::Kind::Setting:
+        case IniLine::Kind::Continuation:
+            problem = take_setting(read.settings, key_lines, line);
+            break;
+        case IniLine::Kind::Malformed:
+        case IniLine::Kind::Nul:
+            problem = std::string(shape_problem(line));
+            break;
+        }
+        if (problem) read.problems.push_back({line.number, std::move(*problem)});
     }
-    warning += ": ";
-    warning += r.problem.value_or("not a setting, a [section] or a comment");
-    warning += kUsingDefaults;
-    return {Settings{}, warning};
+    part_shared_keys(read.settings, key_lines, read.problems);
+    std::ranges::stable_sort(read.problems, {}, &SettingsProblem::line);
+    return read;
 }
 
 SettingsRead load_settings(const std::filesystem::path& file) {
@@ -164,12 +229,9 @@ SettingsRead load_settings(const std::filesystem::path& file) {
     if (!bytes) {
         const SmallFileError& e = bytes.error();
         if (e.kind == SmallFileError::Kind::Os && e.os_error == ENOENT) return {};
-        const std::string why = e.kind == SmallFileError::Kind::Os       ? std::strerror(e.os_error)
-                                : e.kind == SmallFileError::Kind::TooLarge ? "larger than 64 KiB"
-                                                                           : "not a regular file";
-        return {Settings{}, file.string() + ": " + why + std::string(kUsingDefaults)};
+        return {Settings{}, {{0, why_not_read(e)}}};
     }
-    return parse_settings(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), file.string());
+    return parse_settings(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 std::optional<std::filesystem::path> settings_path(const char* xdg_config_home, const char* home) {
@@ -180,55 +242,82 @@ std::optional<std::filesystem::path> settings_path(const char* xdg_config_home, 
 
 std::string with_setting(std::string_view text, std::string_view section, std::string_view name,
                          std::string_view value) {
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        start = end == std::string_view::npos ? text.size() : end + 1;
-    }
-    const std::string setting = std::string(name) + " = " + std::string(value);
-    std::optional<std::size_t> replace, insert_after;
-    bool inside = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = trimmed(lines[i]);
-        if (line.starts_with('[')) {
-            const std::size_t close = line.find(']');
-            inside = close != std::string_view::npos && same_name(trimmed(line.substr(1, close - 1)), section);
-            if (inside) insert_after = i;
-            continue;
+    const std::vector<IniLine> lines = read_ini_lines(text);
+    // The setting the reader takes last, and the last line of the section.
+    const IniLine* setting = nullptr;
+    const IniLine* section_end = nullptr;
+    for (const IniLine& line : lines) {
+        if (!same_name(line.section, section)) continue;
+        if (line.kind == IniLine::Kind::Section || line.kind == IniLine::Kind::Continuation) section_end = &line;
+        if (line.kind == IniLine::Kind::Setting) {
+            section_end = &line;
+            if (same_name(line.name, name)) setting = &line;
         }
-        if (!inside) continue;
-        if (!line.empty() && !line.starts_with(';') && !line.starts_with('#')) insert_after = i;
-        const std::size_t equals = line.find_first_of("=:");
-        if (equals != std::string_view::npos && same_name(trimmed(line.substr(0, equals)), name)) replace = i;
     }
     std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        out += replace && *replace == i ? std::string_view(setting) : lines[i];
-        out += '\n';
-        if (!replace && insert_after && *insert_after == i) out += setting + "\n";
+    if (setting) {
+        if (same_name(setting->value, value)) return std::string(text);
+        const auto at = static_cast<std::size_t>(setting->value.data() - text.data());
+        out.reserve(text.size() + value.size());
+        out.append(text.substr(0, at)).append(value).append(text.substr(at + setting->value.size()));
+        return out;
     }
-    if (!replace && !insert_after) {
-        if (!out.empty() && !out.ends_with("\n\n")) out += '\n';
-        out += "[" + std::string(section) + "]\n" + setting + "\n";
+    const std::string_view eol = line_end_of(text);
+    const std::string line = std::string(name) + " = " + std::string(value) + std::string(eol);
+    if (section_end) {
+        out.append(text.substr(0, section_end->next));
+        if (section_end->next == section_end->end) out.append(eol);  // the last line had no end
+        out.append(line).append(text.substr(section_end->next));
+        return out;
     }
+    out.append(text);
+    if (!out.empty()) {
+        if (!out.ends_with('\n')) out.append(eol);
+        if (!out.ends_with(std::string(eol) + std::string(eol))) out.append(eol);
+    }
+    out.append("[").append(section).append("]").append(eol).append(line);
     return out;
 }
 
 Status remember_settings(const std::filesystem::path& file, bool muted, bool fullscreen) {
-    std::string text;
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (in) text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    text = with_setting(text, "sound", "mute", muted ? "true" : "false");
-    text = with_setting(text, "window", "fullscreen", fullscreen ? "true" : "false");
-
     std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    if (error) return std::unexpected(file.parent_path().string() + ": " + error.message());
+    // A link stays a link: the file it names is the one written.
+    std::filesystem::path target = file;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) {
+        target = std::filesystem::canonical(file, error);
+        if (error) return std::unexpected(file.string() + ": " + error.message() + std::string(kLeftAsItIs));
+    }
+    std::string text;
+    if (const auto bytes = read_small_file(target.string(), kMaxSettingsFileSize)) {
+        text.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    } else if (bytes.error().kind != SmallFileError::Kind::Os || bytes.error().os_error != ENOENT || target != file) {
+        return std::unexpected(target.string() + ": " + why_not_read(bytes.error()) + std::string(kLeftAsItIs));
+    }
+    // Only the two lines are changed, where the reader finds them; the
+    // other lines stay whatever they say. A line that is no line of a
+    // settings file at all (a NUL byte, text without a name or a closed
+    // section) leaves the file's shape in doubt, and it is not touched.
+    for (const IniLine& line : read_ini_lines(text)) {
+        const std::string_view shape = shape_problem(line);
+        if (!shape.empty())
+            return std::unexpected(target.string() + ":" + std::to_string(line.number) + ": " + std::string(shape) +
+                                   std::string(kLeftAsItIs));
+    }
+    const SettingsRead now = parse_settings(text);
+    std::string changed = text;
+    if (now.settings.muted != muted) changed = with_setting(changed, "sound", "mute", muted ? "true" : "false");
+    if (now.settings.fullscreen != fullscreen)
+        changed = with_setting(changed, "window", "fullscreen", fullscreen ? "true" : "false");
+    if (changed == text) return {};
+    // A file the reader would refuse is never written.
+    if (changed.size() > kMaxSettingsFileSize)
+        return std::unexpected(target.string() + ": would grow past 64 KiB" + std::string(kLeftAsItIs));
+
+    std::filesystem::create_directories(target.parent_path(), error);
+    if (error) return std::unexpected(target.parent_path().string() + ": " + error.message());
     // A crash leaves the old file or the new, never half of one.
-    return write_file_safely(file.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+    return write_file_safely(target.string(),
+                             std::span(reinterpret_cast<const std::uint8_t*>(changed.data()), changed.size()),
                              WritePolicy{.replace = true, .inputs = {}, .replace_hint = {}});
 }
 

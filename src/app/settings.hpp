@@ -7,9 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/key_names.hpp"
 #include "app/window.hpp"
 #include "core/result.hpp"
+#include "render/key_texts.hpp"
 
 namespace vh {
 
@@ -21,24 +24,38 @@ enum class Action : std::uint8_t {
 };
 inline constexpr std::size_t kActionCount = static_cast<std::size_t>(Action::Stats) + 1;
 
-// The name of each action in the [keys] section, and the key it rebinds
-// (its first key: the arrow keys and the right Shift stay as they are).
+// The name of each action in the [keys] section, the key it rebinds (its
+// first key: the arrow keys and the right Shift stay as they are), and the
+// settings name of its usual key.
 struct ActionBinding {
     std::string_view name;
     Key key;
+    std::string_view usual;
 };
 inline constexpr std::array<ActionBinding, kActionCount> kActionBindings{{
-    {"forward", Key::W},     {"brake", Key::S},       {"left", Key::A},         {"right", Key::D},
-    {"climb", Key::Space},   {"descend", Key::LeftShift}, {"orbit_up", Key::I}, {"orbit_down", Key::K},
-    {"orbit_left", Key::J},  {"orbit_right", Key::L}, {"view", Key::V},         {"restart", Key::R},
-    {"pause", Key::P},       {"help", Key::F1},       {"fullscreen", Key::F11}, {"screenshot", Key::F12},
-    {"mute", Key::M},        {"stats", Key::F3},
+    {"forward", Key::W, "W"},
+    {"brake", Key::S, "S"},
+    {"left", Key::A, "A"},
+    {"right", Key::D, "D"},
+    {"climb", Key::Space, "Space"},
+    {"descend", Key::LeftShift, "LeftShift"},
+    {"orbit_up", Key::I, "I"},
+    {"orbit_down", Key::K, "K"},
+    {"orbit_left", Key::J, "J"},
+    {"orbit_right", Key::L, "L"},
+    {"view", Key::V, "V"},
+    {"restart", Key::R, "R"},
+    {"pause", Key::P, "P"},
+    {"help", Key::F1, "F1"},
+    {"fullscreen", Key::F11, "F11"},
+    {"screenshot", Key::F12, "F12"},
+    {"mute", Key::M, "M"},
+    {"stats", Key::F3, "F3"},
 }};
 
-// A keyboard key by its name in the settings file ("Z", "F5", "Tab",
-// "Keypad8", case ignored), as its USB HID usage code: the code the
-// keyboard itself sends, which is also what SDL calls a scancode.
-std::optional<std::uint16_t> key_code(std::string_view name);
+// A settings file is a few dozen lines; anything much larger is not one.
+// The program neither reads nor writes a larger one.
+inline constexpr std::size_t kMaxSettingsFileSize = 64 * 1024;
 
 // The player's settings; the defaults are those of a missing file.
 struct Settings {
@@ -48,30 +65,56 @@ struct Settings {
     bool fullscreen = false;
 };
 
-// Settings read from a file: the defaults with a warning when the file is
-// not right.
-struct SettingsRead {
-    Settings settings;
-    std::optional<std::string> warning;  // one line, naming the file and line
+// The code of the key an action is on: the one the settings give, or its
+// usual key.
+std::uint16_t bound_key(const Settings& settings, Action action);
+
+// How the texts on screen name the keys of these settings.
+KeyNames key_names(const Settings& settings);
+
+// Something wrong with the settings file: a line, which is skipped while
+// every other line applies, or the file as a whole (line 0), which then
+// gives the defaults.
+struct SettingsProblem {
+    std::size_t line = 0;
+    std::string what;
+    bool operator==(const SettingsProblem&) const = default;
 };
 
-// Reads settings text. `file` names the file in the warning.
-SettingsRead parse_settings(std::string_view text, std::string_view file);
-// Reads the settings file; a missing file gives the defaults, quietly.
+struct SettingsRead {
+    Settings settings;
+    std::vector<SettingsProblem> problems;  // in the order of their lines
+};
+
+// The problem as one warning line naming the file (and the line):
+// `f.ini:3: unknown key name "Foo"; line skipped`, or for the whole file
+// `f.ini: not a regular file; flying with the default settings`.
+std::string settings_warning(std::string_view file, const SettingsProblem& problem);
+
+// Reads settings text: every good line applies, every bad one is a problem.
+SettingsRead parse_settings(std::string_view text);
+// Reads the settings file; a missing file gives the defaults, quietly. Only
+// a regular file of at most kMaxSettingsFileSize is read, without waiting
+// on anything else that may stand at the path.
 SettingsRead load_settings(const std::filesystem::path& file);
 
 // `<config home>/varnholt3-mvp/settings.ini`: $XDG_CONFIG_HOME when it is
 // an absolute path, otherwise $HOME/.config. None when neither is known.
 std::optional<std::filesystem::path> settings_path(const char* xdg_config_home, const char* home);
 
-// The settings text with `name = value` set in `[section]`: the existing
-// line changed, or one added (and the section, when missing). Every other
-// line stays as it is.
+// The settings text with `name = value` set in `[section]`: only the value
+// of the setting the reader takes is changed (its line keeps its spacing
+// and comment), or a line is added at the end of the section (and the
+// section, when missing), ending as the text's lines end. Every other byte
+// stays as it is; a value that already reads `value` stays too.
 std::string with_setting(std::string_view text, std::string_view section, std::string_view name,
                          std::string_view value);
 
-// Writes `mute` and `fullscreen` into the settings file, through a
-// temporary file renamed into place, so that the file is always whole.
+// Writes `mute` and `fullscreen` into the settings file (made when missing)
+// through the safe writer, so that the file is always whole. A link is
+// followed and the file it names is written; the link stays. Nothing is
+// written, and the error says why, when the file cannot be read as a
+// regular file now, has problems, or would grow past kMaxSettingsFileSize.
 Status remember_settings(const std::filesystem::path& file, bool muted, bool fullscreen);
 
 // What the window loop takes from the settings, and how it hands back the
@@ -79,6 +122,8 @@ Status remember_settings(const std::filesystem::path& file, bool muted, bool ful
 struct PlayerSetup {
     Settings settings;
     std::function<Status(bool muted, bool fullscreen)> remember;
+    // The settings file's warning lines, noted on screen at the start.
+    std::vector<std::string> warnings;
 };
 
 }  // namespace vh

@@ -9,6 +9,7 @@
 #include "core/numeric.hpp"
 #include "flight/flight.hpp"
 #include "render/frame.hpp"
+#include "render/overlay.hpp"
 
 namespace vh {
 namespace {
@@ -56,8 +57,9 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
     float rotor_phase = 0.0f;
     bool dragging = false;
     std::optional<PointerPosition> last_pointer;
-    PlayerControls player(screenshot_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")), window->audio_rate());
-    player.apply(setup, *window);
+    PlayerControls player(screenshot_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")), window->audio_rate(),
+                          overlay_columns(width, context.text_scale, OverlayPlace::BottomLeft));
+    player.apply(setup, *window, flight_clock);
 
     auto restart = [&](std::int64_t now) {
         context.flight = place_at_start(context.terrain);
@@ -126,7 +128,7 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
         const ScreenPanel panel = context.flight.completed ? ScreenPanel::Completion
                                   : briefing               ? ScreenPanel::Briefing
                                                            : ScreenPanel::None;
-        draw_flight_frame(context, rotor_phase, panel);
+        draw_flight_frame(context, rotor_phase, panel, player.hud_hints());
         player.draw_overlays(context.framebuffer, context.text_scale, now);
         player.take_screenshot(*window, context.framebuffer, now);
 

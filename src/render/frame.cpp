@@ -23,19 +23,20 @@ void draw_panel_of(ScreenPanel panel, Framebuffer& framebuffer, std::uint32_t te
 
 void draw_frame(Framebuffer& framebuffer, std::uint32_t text_scale, const Terrain& terrain,
                 const FlightState& flight, const TrainingState& training, const std::optional<ChaseRequest>& chase,
-                ScreenPanel panel) {
+                ScreenPanel panel, std::span<const std::string_view> hints) {
     render_view(framebuffer, terrain, flight, chase, ObjectiveMarker::Shown,
                 covered_by(panel, framebuffer, text_scale));
-    draw_hud(framebuffer, text_scale, flight, TrainingProgress::of(training));
+    draw_hud(framebuffer, text_scale, flight, TrainingProgress::of(training), hints);
     draw_panel_of(panel, framebuffer, text_scale, training);
 }
 
 void draw_frame_without_objective(Framebuffer& framebuffer, std::uint32_t text_scale, const Terrain& terrain,
                                   const FlightState& flight, const TrainingState& training,
-                                  const std::optional<ChaseRequest>& chase, ScreenPanel panel) {
+                                  const std::optional<ChaseRequest>& chase, ScreenPanel panel,
+                                  std::span<const std::string_view> hints) {
     render_view(framebuffer, terrain, flight, chase, ObjectiveMarker::Hidden,
                 covered_by(panel, framebuffer, text_scale));
-    draw_hud_without_objective(framebuffer, text_scale, flight);
+    draw_hud_without_objective(framebuffer, text_scale, flight, hints);
     draw_panel_of(panel, framebuffer, text_scale, training);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "core/numeric.hpp"
 #include "render/text.hpp"
@@ -60,10 +61,45 @@ TextLine hud_gauges_line(const FlightState& flight) {
     return line;
 }
 
+std::vector<std::string> hud_hint_lines(const KeyNames& names) {
+    // Keys named by one character run together, as in "WASD"; longer
+    // names are kept apart.
+    auto keys = [](std::initializer_list<const std::string*> group) {
+        const bool letters = std::ranges::all_of(group, [](const std::string* n) { return n->size() == 1; });
+        std::string joined;
+        for (const std::string* n : group) {
+            if (!letters && !joined.empty()) joined += '/';
+            joined += *n;
+        }
+        return joined;
+    };
+    const std::string controls[] = {
+        names.climb + " SUBIR",
+        names.descend + " DESCER",
+        keys({&names.forward, &names.left, &names.brake, &names.right}) + " VOAR",
+        names.view + " CAMERA",
+        names.restart + " REINICIAR",
+    };
+    std::vector<std::string> lines(1);
+    for (const std::string& part : controls) {
+        std::string& line = lines.back();
+        if (line.empty()) {
+            line = part;
+        } else if (line.size() + 3 + part.size() <= kHudColumns) {
+            line += " | " + part;
+        } else {
+            lines.push_back(part);
+        }
+    }
+    lines.push_back(keys({&names.orbit_up, &names.orbit_left, &names.orbit_down, &names.orbit_right}) +
+                    " OU BOTAO DIREITO: GIRAR CAMERA");
+    return lines;
+}
+
 namespace {
 
 void draw_hud_lines(Framebuffer& framebuffer, std::uint32_t text_scale, const FlightState& flight,
-                    const TrainingProgress* progress) {
+                    const TrainingProgress* progress, std::span<const std::string_view> hints) {
     const std::uint64_t s = text_scale;
     const std::uint32_t x = text_position(8 * s);
     if (progress) {
@@ -71,19 +107,20 @@ void draw_hud_lines(Framebuffer& framebuffer, std::uint32_t text_scale, const Fl
         draw_text(framebuffer, x, text_position(20 * s), text_scale, hud_objective_line(*progress).view());
     }
     draw_text(framebuffer, x, text_position(32 * s), text_scale, hud_gauges_line(flight).view());
-    draw_text(framebuffer, x, text_position(44 * s), text_scale, kHudControlsLine);
-    draw_text(framebuffer, x, text_position(56 * s), text_scale, kHudCameraLine);
+    for (std::size_t i = 0; i < hints.size(); ++i)
+        draw_text(framebuffer, x, text_position((44 + 12 * i) * s), text_scale, hints[i]);
 }
 
 }  // namespace
 
 void draw_hud(Framebuffer& framebuffer, std::uint32_t text_scale, const FlightState& flight,
-              const TrainingProgress& progress) {
-    draw_hud_lines(framebuffer, text_scale, flight, &progress);
+              const TrainingProgress& progress, std::span<const std::string_view> hints) {
+    draw_hud_lines(framebuffer, text_scale, flight, &progress, hints);
 }
 
-void draw_hud_without_objective(Framebuffer& framebuffer, std::uint32_t text_scale, const FlightState& flight) {
-    draw_hud_lines(framebuffer, text_scale, flight, nullptr);
+void draw_hud_without_objective(Framebuffer& framebuffer, std::uint32_t text_scale, const FlightState& flight,
+                                std::span<const std::string_view> hints) {
+    draw_hud_lines(framebuffer, text_scale, flight, nullptr, hints);
 }
 
 }  // namespace vh

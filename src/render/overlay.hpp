@@ -3,9 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/framebuffer.hpp"
+#include "render/key_texts.hpp"
 #include "render/text_line.hpp"
 
 namespace vh {
@@ -39,8 +42,23 @@ void draw_overlay_panel(Framebuffer& framebuffer, std::uint32_t text_scale, std:
 // figures change: "DESENHO 999.9 MS".
 inline constexpr std::size_t kStatsColumns = 16;
 
+// The most characters a line of a panel at `place` may have for the whole
+// panel to lie inside a frame of this width; 0 when not even one fits.
+std::size_t overlay_columns(std::uint32_t frame_width, std::uint32_t text_scale, OverlayPlace place);
+
+// The lines of a note made to fit `columns` characters: characters the
+// font lacks become '?', lines are wrapped at spaces, and a word longer
+// than a line (a path, mostly) is shortened in the middle, keeping its
+// start and its end, where the file name is:
+// "/home/ana/.local/sh...mvp/screenshots/varnholt3-20260512-143015.png".
+// At most `max_lines` lines; a note cut there ends with "...".
+std::vector<std::string> fit_note(std::span<const std::string_view> lines, std::size_t columns,
+                                  std::size_t max_lines = 6);
+
 // The panel over a paused flight.
 inline constexpr std::array<std::string_view, 2> kPauseLines{"PAUSADO", "P: CONTINUAR O VOO"};
+// The same naming the pause key bound now.
+std::vector<std::string> pause_lines(const KeyNames& names);
 
 // The help panel that F1 shows: the controls and the objectives.
 inline constexpr std::array<std::string_view, 18> kHelpLines{
@@ -63,6 +81,8 @@ inline constexpr std::array<std::string_view, 18> kHelpLines{
     "3 DO CHAO E A MENOS DE 12 DELE; NO FIM POUSE E",
     "PARE A MENOS DE 12 DO ULTIMO MARCADOR.",
 };
+// The same naming the keys bound now.
+std::vector<std::string> help_lines(const KeyNames& names);
 
 // Appends `value` with one decimal: 4.25 -> "4.3" (halves away from zero),
 // negative values as 0.

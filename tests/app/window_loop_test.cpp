@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "app/frame_stats.hpp"
@@ -13,6 +14,7 @@
 #include "core/numeric.hpp"
 #include "formats/png_writer.hpp"
 #include "support/temp_dir.hpp"
+#include "render/hud.hpp"
 #include "render/overlay.hpp"
 #include "render/text.hpp"
 #include "flight_fixture.hpp"
@@ -49,7 +51,8 @@ struct LoopRun {
 
 LoopRun run_loop(FlightContext context, ScriptedWindow::Script script,
                  std::function<void(int, const FlightContext&)> on_update = {},
-                 std::optional<int> fail_at = std::nullopt, std::uint32_t audio_rate = 0) {
+                 std::optional<int> fail_at = std::nullopt, std::uint32_t audio_rate = 0,
+                 const PlayerSetup& setup = {}) {
     LoopRun run{std::move(context), {}, {}};
     run.record.audio_rate = audio_rate;
     test::SteppingClock clock(kFrameNs);
@@ -65,7 +68,7 @@ LoopRun run_loop(FlightContext context, ScriptedWindow::Script script,
             },
             fail_at);
     };
-    run.status = run_window(run.context, factory, clock);
+    run.status = run_window(run.context, factory, clock, setup);
     return run;
 }
 
@@ -599,6 +602,137 @@ TEST(WindowLoopSettings, VolumeScalesTheSound) {
     EXPECT_GT(peak(full), 0.05f);
 }
 
+// The frames `kept` of a run with these settings.
+std::map<int, Framebuffer> frames_with(const PlayerSetup& setup, std::vector<ScriptedInput> script,
+                                       const std::set<int>& kept) {
+    std::map<int, Framebuffer> frames;
+    LoopRun run = run_loop(
+        make_context(), ScriptedWindow::replay(std::move(script)),
+        [&](int n, const FlightContext& c) {
+            if (kept.contains(n)) frames.emplace(n, c.framebuffer);
+        },
+        std::nullopt, 0, setup);
+    EXPECT_TRUE(run.status);
+    EXPECT_EQ(frames.size(), kept.size());
+    return frames;
+}
+
+// Whether the frame already shows what `draw` paints: painting it again
+// changes nothing.
+bool shows(const Framebuffer& frame, const std::function<void(Framebuffer&)>& draw) {
+    Framebuffer again = frame;
+    draw(again);
+    return again.pixels == frame.pixels;
+}
+
+auto note_of(std::vector<std::string_view> lines) {
+    return [lines](Framebuffer& f) {
+        draw_overlay_panel(f, 1, lines, OverlayPlace::BottomLeft);
+    };
+}
+
+TEST(WindowLoopSettings, EveryTextNamesTheKeysBoundNow) {
+    PlayerSetup setup;
+    setup.settings = parse_settings("[keys]\npause = Tab\nforward = Z\nleft = Q\nmute = F9\nhelp = F5\n").settings;
+    // The scripted window does not rebind: the loop's keys stand for the
+    // actions, wherever they are bound.
+    std::vector<ScriptedInput> script(12);
+    script[0] = held({Key::Enter});
+    script[3] = held({Key::P});
+    script[6] = held({Key::M});
+    script[9] = held({Key::F1});
+    script.push_back(close_box());
+    const auto frames = frames_with(setup, script, {2, 5, 8, 11});
+
+    auto hud_line = [](std::string_view line) {
+        return [line](Framebuffer& f) { draw_text(f, 8, 44, 1, line); };
+    };
+    EXPECT_TRUE(shows(frames.at(2), hud_line("ESPACO SUBIR | SHIFT DESCER | ZQSD VOAR | V CAMERA | R REINICIAR")));
+    EXPECT_FALSE(shows(frames.at(2), hud_line(kHudControlsLine)));
+    // The pause panel from frame 4, the sound note from frame 7.
+    const std::vector<std::string_view> pause{"PAUSADO", "TAB: CONTINUAR O VOO"};
+    EXPECT_TRUE(shows(frames.at(5), [&](Framebuffer& f) { draw_overlay_panel(f, 1, pause, OverlayPlace::Centre); }));
+    EXPECT_TRUE(shows(frames.at(8), note_of({"SOM DESLIGADO", "F9: LIGAR OU DESLIGAR"})));
+    const KeyTexts texts(key_names(setup.settings));
+    EXPECT_EQ(texts.help()[0], "AJUDA - CONTROLES                 F5: FECHAR");
+    EXPECT_TRUE(shows(frames.at(11), [&](Framebuffer& f) {
+        draw_overlay_panel(f, 1, texts.help(), OverlayPlace::Centre);
+    }));
+
+    // Keys set to their usual keys change no text: the frames are those of
+    // a run without settings.
+    PlayerSetup usual;
+    usual.settings = parse_settings("[keys]\npause = P\nforward = W\nmute = M\nhelp = F1\n").settings;
+    std::set<int> every;
+    for (int n = 0; n < static_cast<int>(script.size()); ++n) every.insert(n);
+    const auto plain = frames_with({}, script, every), same = frames_with(usual, script, every);
+    for (int n : every) EXPECT_TRUE(plain.at(n).pixels == same.at(n).pixels) << n;
+    EXPECT_TRUE(shows(plain.at(5), [&](Framebuffer& f) { draw_overlay_panel(f, 1, kPauseLines, OverlayPlace::Centre); }));
+}
+
+TEST(WindowLoopSettings, ARememberedMuteIsNotedAtTheStart) {
+    PlayerSetup muted;
+    muted.settings.muted = true;
+    std::vector<ScriptedInput> script(130);
+    script.push_back(close_box());
+    const auto frames = frames_with(muted, script, {0, 118, 120}), plain = frames_with({}, script, {0, 120});
+    const auto note = note_of({"SOM DESLIGADO", "M: LIGAR OU DESLIGAR"});
+    // Two seconds from the window's opening; frame n reads the clock n + 1
+    // frames later.
+    EXPECT_TRUE(shows(frames.at(0), note));
+    EXPECT_TRUE(shows(frames.at(118), note));
+    EXPECT_FALSE(shows(frames.at(120), note));
+    EXPECT_TRUE(frames.at(120).pixels == plain.at(120).pixels);
+    EXPECT_FALSE(shows(plain.at(0), note));
+}
+
+TEST(WindowLoopSettings, ProblemsWithTheFileAreNotedForSixSeconds) {
+    const std::string file = "/home/a-user-with-a-rather-longer-name-still/.config/varnholt3-mvp/settings.ini";
+    PlayerSetup setup;
+    setup.warnings = {file + ":3: unknown key name \"Foo\"; line skipped",
+                      file + ":5: the volume is a whole number from 0 to 100; line skipped",
+                      file + ":9: not a setting, a [section] or a comment; line skipped"};
+    setup.settings.muted = true;
+    std::vector<ScriptedInput> script(362);
+    script.push_back(close_box());
+    const auto frames = frames_with(setup, script, {0, 358, 360});
+    // The first problem, its path shortened in the middle, and how many more.
+    const std::vector<std::string> lines =
+        fit_note(std::vector<std::string_view>{"CONFIGURACAO COM PROBLEMAS:", setup.warnings[0], "+2", "SOM DESLIGADO"},
+                 overlay_columns(640, 1, OverlayPlace::BottomLeft));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "CONFIGURACAO COM PROBLEMAS:",
+                         "/home/a-user-with-a-rat...name-still/.config/varnholt3-mvp/settings.ini:3:",
+                         "unknown key name \"Foo\"; line skipped",
+                         "+2",
+                         "SOM DESLIGADO",
+                     }));
+    const auto note = note_of({lines.begin(), lines.end()});
+    EXPECT_TRUE(shows(frames.at(0), note));
+    EXPECT_TRUE(shows(frames.at(358), note));
+    EXPECT_FALSE(shows(frames.at(360), note));
+}
+
+TEST(WindowLoopSettings, AFailureToRememberIsNotedAndFitsTheFrame) {
+    PlayerSetup setup;
+    const std::string why = "/home/someone/.config/varnholt3-mvp/" + std::string(100, 'd') +
+                            "/settings.ini: would grow past 64 KiB; the file is left as it is";
+    setup.remember = [&](bool, bool) -> Status { return std::unexpected(why); };
+    std::vector<ScriptedInput> script(6);
+    script[2] = held({Key::M});
+    script.push_back(close_box());
+    const auto frames = frames_with(setup, script, {3});
+    const std::vector<std::string> lines =
+        fit_note(std::vector<std::string_view>{"FALHA AO SALVAR A CONFIGURACAO:", why},
+                 overlay_columns(640, 1, OverlayPlace::BottomLeft));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "FALHA AO SALVAR A CONFIGURACAO:",
+                         "/home/someone/.config/v...dddddddddddddddddddddddddddddddddd/settings.ini:",
+                         "would grow past 64 KiB; the file is left as it is",
+                     }));
+    EXPECT_TRUE(shows(frames.at(3), note_of({lines.begin(), lines.end()})));
+}
+
 TEST(WindowLoopSound, AConfirmedMarkerChimesAndTheEndHasAFanfare) {
     struct Case {
         const char* what;
@@ -614,7 +748,7 @@ TEST(WindowLoopSound, AConfirmedMarkerChimesAndTheEndHasAFanfare) {
         ScriptedWindow::Record record;
         record.audio_rate = 48000;
         ScriptedWindow window(ScriptedWindow::replay({}), record, nullptr, std::nullopt);
-        PlayerControls player(std::nullopt, record.audio_rate);
+        PlayerControls player(std::nullopt, record.audio_rate, 75);
         player.flight_progress(c.marker, c.completed);
         // The rotor stands still: only the chime or fanfare can be heard.
         for (int frame = 0; frame < 90; ++frame) {

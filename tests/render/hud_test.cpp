@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,45 @@ TEST(Hud, FiveLinesTwelveCellRowsApart) {
         EXPECT_TRUE(hud.pixels == expected.pixels) << "scale " << s;
     }
     EXPECT_EQ(kHudControlsLine.size(), 64u);
+}
+
+TEST(Hud, HintsNameTheKeysAndWrapWhenTheNamesAreLong) {
+    EXPECT_TRUE(std::ranges::equal(hud_hint_lines(KeyNames{}), kHudHintLines));
+
+    KeyNames letters;
+    letters.forward = "Z";
+    letters.left = "Q";
+    letters.orbit_up = "O";
+    EXPECT_EQ(hud_hint_lines(letters),
+              (std::vector<std::string>{"ESPACO SUBIR | SHIFT DESCER | ZQSD VOAR | V CAMERA | R REINICIAR",
+                                        "OJKL OU BOTAO DIREITO: GIRAR CAMERA"}));
+
+    KeyNames long_names;
+    long_names.climb = "BACKSPACE";
+    long_names.descend = "SHIFT DIR.";
+    long_names.forward = "PGUP";
+    long_names.left = "HOME";
+    long_names.brake = "PGDN";
+    long_names.right = "END";
+    long_names.view = "INS";
+    long_names.restart = "DEL";
+    long_names.orbit_left = "KP4";
+    const std::vector<std::string> lines = hud_hint_lines(long_names);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "BACKSPACE SUBIR | SHIFT DIR. DESCER | PGUP/HOME/PGDN/END VOAR | INS CAMERA",
+                         "DEL REINICIAR",
+                         "I/KP4/K/L OU BOTAO DIREITO: GIRAR CAMERA",
+                     }));
+    for (const std::string& line : lines) EXPECT_LE(line.size(), kHudColumns) << line;
+
+    // The hints are drawn 12 cell rows apart under the gauges, as many as
+    // there are.
+    const std::vector<std::string_view> views(lines.begin(), lines.end());
+    Framebuffer hud(640, 100), expected(640, 100);
+    draw_hud_without_objective(hud, 1, at_distance(3, 4), views);
+    draw_text(expected, 8, 32, 1, "ALT 000  VEL 00");
+    for (std::uint32_t i = 0; i < 3; ++i) draw_text(expected, 8, 44 + 12 * i, 1, lines[i]);
+    EXPECT_TRUE(hud.pixels == expected.pixels);
 }
 
 TEST(Panel, GeometryAt1280x720) {
