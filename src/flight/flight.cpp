@@ -101,10 +101,10 @@ FlightInput autopilot(const FlightState& s, bool landing_leg, float elapsed) {
     return in;
 }
 
-void update_orbit_keys(CameraOrbit& orbit, bool i, bool j, bool k, bool l, float dt) {
+void update_orbit_keys(CameraOrbit& orbit, const OrbitKeys& keys, float dt) {
     const float t = std::min(dt, kMaxFrameTime);
-    orbit.yaw = wrap_angle(orbit.yaw + axis(l, j) * 2.0f * t);
-    orbit.pitch = std::clamp(orbit.pitch + axis(i, k) * t, kMinOrbitPitch, kMaxOrbitPitch);
+    orbit.yaw = wrap_angle(orbit.yaw + axis(keys.right, keys.left) * 2.0f * t);
+    orbit.pitch = std::clamp(orbit.pitch + axis(keys.up, keys.down) * t, kMinOrbitPitch, kMaxOrbitPitch);
 }
 
 void update_orbit_drag(CameraOrbit& orbit, bool right_button, std::optional<PointerPosition> pointer,

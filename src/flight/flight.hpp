@@ -82,7 +82,17 @@ void step_flight(FlightState& flight, const Terrain& terrain, const FlightInput&
 // landing remains, `elapsed` the seconds since the flight began.
 FlightInput autopilot(const FlightState& flight, bool landing_leg, float elapsed);
 
-void update_orbit_keys(CameraOrbit& orbit, bool i, bool j, bool k, bool l, float dt);
+// The held states of the four keys that turn the chase camera, named after
+// what they do: I raises it, K lowers it, J swings it left, L right.
+struct OrbitKeys {
+    bool up = false;     // I
+    bool left = false;   // J
+    bool down = false;   // K
+    bool right = false;  // L
+};
+
+// Turns the orbit by the held keys, for `dt` seconds (at most a tenth).
+void update_orbit_keys(CameraOrbit& orbit, const OrbitKeys& keys, float dt);
 
 // Turns the orbit by a right-button drag. The first frame of a drag only
 // records the pointer, so the camera never jumps.

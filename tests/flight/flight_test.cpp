@@ -209,25 +209,25 @@ TEST(Flight, AutopilotDecisions) {
 TEST(Flight, OrbitKeys) {
     CameraOrbit orbit;
     // The first update brings the start yaw into range.
-    update_orbit_keys(orbit, false, false, false, false, 0.016f);
+    update_orbit_keys(orbit, OrbitKeys{}, 0.016f);
     EXPECT_EQ(orbit.yaw, wrap_angle(-0.2f));
     EXPECT_FLOAT_EQ(orbit.yaw, kTwoPi - 0.2f);
     EXPECT_EQ(orbit.pitch, 0.16f);
 
     CameraOrbit tenth = orbit, half = orbit;
-    update_orbit_keys(tenth, true, false, false, true, 0.1f);
-    update_orbit_keys(half, true, false, false, true, 0.5f);
+    update_orbit_keys(tenth, {.up = true, .right = true}, 0.1f);
+    update_orbit_keys(half, {.up = true, .right = true}, 0.5f);
     EXPECT_EQ(half, tenth);
     EXPECT_FLOAT_EQ(tenth.pitch, 0.26f);
 
     for (int i = 0; i < 100; ++i) {
-        update_orbit_keys(orbit, true, false, false, true, 0.1f);
+        update_orbit_keys(orbit, {.up = true, .right = true}, 0.1f);
         EXPECT_GE(orbit.yaw, 0.0f);
         EXPECT_LT(orbit.yaw, kTwoPi);
     }
     EXPECT_EQ(orbit.pitch, 0.65f);
     for (int i = 0; i < 100; ++i) {
-        update_orbit_keys(orbit, false, true, true, false, 0.1f);
+        update_orbit_keys(orbit, {.left = true, .down = true}, 0.1f);
         EXPECT_GE(orbit.yaw, 0.0f);
         EXPECT_LT(orbit.yaw, kTwoPi);
     }
