@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "app/flight_context.hpp"
-#include "app/prepare_flight.hpp"
-#include "app/self_test.hpp"
+#include "desktop/prepare_flight.hpp"
+#include "desktop/self_test.hpp"
 #include "core/framebuffer.hpp"
 #include "best_times.hpp"
 #include "demo_world.hpp"

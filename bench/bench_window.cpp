@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/picture_scaler.hpp"
-#include "app/sdl_window.hpp"
+#include "desktop/picture_scaler.hpp"
+#include "desktop/sdl_window.hpp"
 #include "best_times.hpp"
 #include "demo_world.hpp"
 #include "core/framebuffer.hpp"

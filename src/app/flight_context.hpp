@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/command_line.hpp"
 #include "app/flight_recorder.hpp"
 #include "core/framebuffer.hpp"
 #include "flight/flight.hpp"

@@ -14,23 +14,7 @@ std::string record_error(const std::string& error) { return "Erro ao gravar " + 
 
 }  // namespace
 
-TextResult<FlightRecorder> FlightRecorder::open(const std::string& path, const std::vector<std::string>& inputs,
-                                                bool replace) {
-    // Other programs read "-" as standard output; a record is a file.
-    if (path == "-") {
-        return std::unexpected(
-            record_error("-: the record is written to a file, not to standard output (./- names a file called -)"));
-    }
-    WritePolicy policy{.replace = replace, .inputs = {}, .replace_hint = " (add --force to replace it)"};
-    for (const std::string& input : inputs) {
-        if (auto identity = identity_of(input)) policy.inputs.push_back(*identity);
-    }
-    VH_TRY_WITH(check_can_create(path, policy), record_error);
-    return FlightRecorder(path, std::move(policy));
-}
-
-FlightRecorder::FlightRecorder(std::string path, WritePolicy policy)
-    : path_(std::move(path)), policy_(std::move(policy)) {
+FlightRecorder::FlightRecorder(std::unique_ptr<RecordSink> sink) : sink_(std::move(sink)) {
     // Room for a second of rows at 60 steps, so that rows are appended
     // without allocating.
     pending_.reserve(kFlushSize + 4096);
@@ -47,8 +31,8 @@ void FlightRecorder::record(float time, const FlightState& flight, std::uint64_t
     recorded_ = true;
     completed_ = completed_ || flight.completed;
     append_flight_record_row(pending_, time, flight, objective, events);
-    // The first row makes the file at once.
-    if (!file_ || time - flushed_at_ >= kFlushInterval || time < flushed_at_ || pending_.size() >= kFlushSize) {
+    // The first row is handed over at once: the record has its name from then on.
+    if (!started_ || time - flushed_at_ >= kFlushInterval || time < flushed_at_ || pending_.size() >= kFlushSize) {
         flush();
         flushed_at_ = time;
     }
@@ -64,19 +48,20 @@ void FlightRecorder::restart() {
 }
 
 void FlightRecorder::flush() {
-    if (!error_ && (file_ || !pending_.empty())) {
-        const auto written = [&]() -> WriteStatus {
-            if (file_) return file_->write(pending_);
-            // The header and the first rows, under the record's name before
-            // anything else is written.
-            SafeFile file = VH_TRY(SafeFile::create(path_, policy_));
-            VH_TRY(file.write(kFlightRecordHeader));
-            VH_TRY(file.write(std::string_view("\n")));
-            VH_TRY(file.write(pending_));
-            VH_TRY(file.publish());
-            file_ = std::move(file);
-            return {};
-        }();
+    // Nothing is handed over before the first row, so a run that flies
+    // nothing leaves no record.
+    if (!error_ && !pending_.empty()) {
+        Status written;
+        if (started_) {
+            written = sink_->append(pending_);
+        } else {
+            // The header goes with the first rows.
+            std::string first(kFlightRecordHeader);
+            first += '\n';
+            first += pending_;
+            written = sink_->append(first);
+            started_ = true;
+        }
         if (!written) error_ = written.error();
     }
     pending_.clear();
@@ -91,10 +76,10 @@ std::optional<std::string> FlightRecorder::take_failure() {
 Status FlightRecorder::finish() {
     flush();
     // What was written is kept, after a failure too.
-    if (file_) {
-        const WriteStatus committed = file_->commit();
-        file_.reset();
-        if (!committed && !error_) error_ = committed.error();
+    if (started_) {
+        const Status kept = sink_->finish();
+        started_ = false;
+        if (!kept && !error_) error_ = kept.error();
     }
     if (error_) return std::unexpected(record_error(*error_));
     return {};

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "app/player_files.hpp"
 #include "core/result.hpp"
-#include "core/safe_write.hpp"
 #include "flight/flight.hpp"
 
 namespace vh {
@@ -15,29 +15,19 @@ namespace vh {
 // Recording changes nothing the flight shows or prints.
 //
 // The record must outlive whatever ends the program (the window closed,
-// the terminal closed, a kill), so it lives under its own name from its
-// first row on:
-// - At start-up nothing is created; the path is only checked, so that a
-//   path that cannot be written stops the program before the window opens.
-// - The first row makes the file: the header and the row go to a temporary
-//   file beside the target, which is put on the disk and renamed into place
-//   at once (over an existing file only with --force). A run that flies
-//   nothing therefore creates and replaces nothing.
-// - Then the rows are appended at least once a second of flight. Once
-//   written they are the system's, so a kill loses at most the last second;
-//   at the end the file is put on the disk.
-// - A failed write (a full disk) is cut back to whole rows and ends the
-//   recording; the rows before it stay under the name. The failure is
-//   handed out once, to be shown while the flight goes on, and is the
-//   result of `finish`.
+// the terminal closed, a kill), so nothing is kept here for long:
+// - Nothing is handed to the sink before the first row, so a run that
+//   flies nothing leaves no record; the first rows go with the header.
+// - Then the rows are handed over at least once a second of flight (and
+//   whenever 64 KiB are waiting), so a kill loses at most the last second.
+// - A failed hand-over (a full disk) ends the recording; what the sink
+//   kept before it stays. The failure is handed out once, to be shown
+//   while the flight goes on, and is the result of `finish`.
 class FlightRecorder {
 public:
-    // Checks that a record can be written at `path`: "Erro ao gravar
-    // <path>: <reason>" when not. A symbolic link, a folder, a device, a
-    // pipe, a socket or "-" is refused; so is an existing file unless
-    // `replace` (--force), and always one of `inputs` (the archive, the route).
-    static TextResult<FlightRecorder> open(const std::string& path, const std::vector<std::string>& inputs,
-                                           bool replace = false);
+    // Rows go to `sink` (the front end's: a file beside the user's others,
+    // the browser's storage).
+    explicit FlightRecorder(std::unique_ptr<RecordSink> sink);
 
     // One simulated step: `time` in seconds since the flight began, the
     // flight after the step and its training's objectives confirmed so far.
@@ -48,21 +38,19 @@ public:
     // count from 0 again.
     void restart();
 
-    // The failure of a write, "<path>: <reason>", the first time it is
+    // The failure of a hand-over, "<path>: <reason>", the first time it is
     // asked for after it happened; none otherwise.
     std::optional<std::string> take_failure();
 
-    // Writes what is left and puts it on the disk. The first failure of any
-    // write of the run is the error.
+    // Hands over what is left and has the sink keep it for good. The first
+    // failure of the run is the error: "Erro ao gravar <path>: <reason>".
     Status finish();
 
 private:
-    FlightRecorder(std::string path, WritePolicy policy);
     void flush();
 
-    std::string path_;
-    WritePolicy policy_;
-    std::optional<SafeFile> file_;  // from the first row on
+    std::unique_ptr<RecordSink> sink_;
+    bool started_ = false;  // the header and the first rows were handed over
     std::string pending_;
     float flushed_at_ = 0;
     std::uint64_t objective_ = 0;

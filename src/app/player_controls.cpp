@@ -1,11 +1,11 @@
 #include "app/player_controls.hpp"
 
 #include <array>
-#include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "app/screenshot.hpp"
+#include "formats/png_writer.hpp"
 
 #include "render/overlay.hpp"
 #include "render/text_line.hpp"
@@ -22,9 +22,8 @@ constexpr std::uint32_t kAudioAheadDivisor = 10;
 
 }  // namespace
 
-PlayerControls::PlayerControls(std::optional<std::filesystem::path> screenshot_folder, std::uint32_t audio_rate,
-                               std::size_t note_columns)
-    : screenshot_folder_(std::move(screenshot_folder)), note_columns_(note_columns) {
+PlayerControls::PlayerControls(PlayerFiles* files, std::uint32_t audio_rate, std::size_t note_columns)
+    : files_(files), note_columns_(note_columns) {
     if (audio_rate > 0) synth_.emplace(audio_rate);
     texts_.emplace();
 }
@@ -112,14 +111,11 @@ void PlayerControls::show_note(std::span<const std::string_view> lines, std::int
 
 void PlayerControls::take_screenshot(const FrameWindow& window, const Framebuffer& framebuffer, std::int64_t now_ns) {
     if (!window.was_key_pressed(Key::F12)) return;
-    if (!screenshot_folder_) {
-        show_note("FALHA AO SALVAR A CAPTURA:", "no XDG_DATA_HOME or HOME to put it in", now_ns);
-        return;
-    }
-    const std::time_t seconds = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const TextResult<std::string> saved = save_screenshot(framebuffer, *screenshot_folder_, local);
+    const TextResult<std::string> saved = [&]() -> TextResult<std::string> {
+        if (!files_) return std::unexpected("no place to keep it");
+        const std::vector<std::uint8_t> png = VH_TRY(encode_png(framebuffer));
+        return files_->save_screenshot(png);
+    }();
     if (saved) show_note("CAPTURA SALVA EM", *saved, now_ns);
     else show_note("FALHA AO SALVAR A CAPTURA:", saved.error(), now_ns);
 }

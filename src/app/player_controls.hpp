@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "app/frame_stats.hpp"
+#include "app/player_files.hpp"
 #include "app/settings.hpp"
 #include "app/sound.hpp"
 #include "app/window.hpp"
@@ -22,11 +22,10 @@ namespace vh {
 // that never touches those keys looks and behaves as without them.
 class PlayerControls {
 public:
-    // Screenshots go to `screenshot_folder` (none: they cannot be taken);
-    // sound is made at `audio_rate` samples per second (0: no sound); a
-    // note's lines hold at most `note_columns` characters (overlay_columns).
-    PlayerControls(std::optional<std::filesystem::path> screenshot_folder, std::uint32_t audio_rate,
-                   std::size_t note_columns);
+    // Screenshots are kept by `files` (none: they cannot be taken); sound
+    // is made at `audio_rate` samples per second (0: no sound); a note's
+    // lines hold at most `note_columns` characters (overlay_columns).
+    PlayerControls(PlayerFiles* files, std::uint32_t audio_rate, std::size_t note_columns);
 
     // Takes the player's settings: rebound keys and the texts that name
     // them, volume, mute, fullscreen. The settings file's problems and a
@@ -85,7 +84,7 @@ private:
     // Hands mute and fullscreen to the settings file; a failure is noted.
     void remember(std::int64_t now_ns);
 
-    std::optional<std::filesystem::path> screenshot_folder_;
+    PlayerFiles* files_;
     bool fullscreen_ = false;
     bool muted_ = false;
     std::optional<SoundSynth> synth_;

@@ -1,14 +1,9 @@
 #include "app/settings.hpp"
 
 #include "app/ini_lines.hpp"
-#include "app/user_files.hpp"
-#include "core/file_read.hpp"
-#include "core/safe_write.hpp"
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
-#include <system_error>
 
 namespace vh {
 namespace {
@@ -139,20 +134,6 @@ std::string_view line_end_of(std::string_view text) {
     return newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
 }
 
-std::string why_not_read(const SmallFileError& e) {
-    switch (e.kind) {
-    case SmallFileError::Kind::Os:
-        return std::strerror(e.os_error);
-    case SmallFileError::Kind::TooLarge:
-        return "larger than 64 KiB";
-    case SmallFileError::Kind::NotRegularFile:
-        break;
-    }
-    return "not a regular file";
-}
-
-constexpr std::string_view kLeftAsItIs = "; the file is left as it is";
-
 // What is wrong with a line that is no line of a settings file; empty for
 // any other.
 std::string_view shape_problem(const IniLine& line) {
@@ -224,22 +205,6 @@ SettingsRead parse_settings(std::string_view text) {
     return read;
 }
 
-SettingsRead load_settings(const std::filesystem::path& file) {
-    const auto bytes = read_small_file(file.string(), kMaxSettingsFileSize);
-    if (!bytes) {
-        const SmallFileError& e = bytes.error();
-        if (e.kind == SmallFileError::Kind::Os && e.os_error == ENOENT) return {};
-        return {Settings{}, {{0, why_not_read(e)}}};
-    }
-    return parse_settings(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-}
-
-std::optional<std::filesystem::path> settings_path(const char* xdg_config_home, const char* home) {
-    const auto base = user_base_folder(xdg_config_home, home, ".config");
-    if (!base) return std::nullopt;
-    return *base / "varnholt3-mvp" / "settings.ini";
-}
-
 std::string with_setting(std::string_view text, std::string_view section, std::string_view name,
                          std::string_view value) {
     const std::vector<IniLine> lines = read_ini_lines(text);
@@ -279,46 +244,23 @@ std::string with_setting(std::string_view text, std::string_view section, std::s
     return out;
 }
 
-Status remember_settings(const std::filesystem::path& file, bool muted, bool fullscreen) {
-    std::error_code error;
-    // A link stays a link: the file it names is the one written.
-    std::filesystem::path target = file;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) {
-        target = std::filesystem::canonical(file, error);
-        if (error) return std::unexpected(file.string() + ": " + error.message() + std::string(kLeftAsItIs));
-    }
-    std::string text;
-    if (const auto bytes = read_small_file(target.string(), kMaxSettingsFileSize)) {
-        text.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    } else if (bytes.error().kind != SmallFileError::Kind::Os || bytes.error().os_error != ENOENT || target != file) {
-        return std::unexpected(target.string() + ": " + why_not_read(bytes.error()) + std::string(kLeftAsItIs));
-    }
+std::expected<std::string, SettingsProblem> remembered_settings(std::string_view text, bool muted, bool fullscreen) {
     // Only the two lines are changed, where the reader finds them; the
     // other lines stay whatever they say. A line that is no line of a
     // settings file at all (a NUL byte, text without a name or a closed
     // section) leaves the file's shape in doubt, and it is not touched.
     for (const IniLine& line : read_ini_lines(text)) {
         const std::string_view shape = shape_problem(line);
-        if (!shape.empty())
-            return std::unexpected(target.string() + ":" + std::to_string(line.number) + ": " + std::string(shape) +
-                                   std::string(kLeftAsItIs));
+        if (!shape.empty()) return std::unexpected(SettingsProblem{line.number, std::string(shape)});
     }
     const SettingsRead now = parse_settings(text);
-    std::string changed = text;
+    std::string changed(text);
     if (now.settings.muted != muted) changed = with_setting(changed, "sound", "mute", muted ? "true" : "false");
     if (now.settings.fullscreen != fullscreen)
         changed = with_setting(changed, "window", "fullscreen", fullscreen ? "true" : "false");
-    if (changed == text) return {};
     // A file the reader would refuse is never written.
-    if (changed.size() > kMaxSettingsFileSize)
-        return std::unexpected(target.string() + ": would grow past 64 KiB" + std::string(kLeftAsItIs));
-
-    std::filesystem::create_directories(target.parent_path(), error);
-    if (error) return std::unexpected(target.parent_path().string() + ": " + error.message());
-    // A crash leaves the old file or the new, never half of one.
-    return write_file_safely(target.string(),
-                             std::span(reinterpret_cast<const std::uint8_t*>(changed.data()), changed.size()),
-                             WritePolicy{.replace = true, .inputs = {}, .replace_hint = {}});
+    if (changed.size() > kMaxSettingsFileSize) return std::unexpected(SettingsProblem{0, "would grow past 64 KiB"});
+    return changed;
 }
 
 }  // namespace vh

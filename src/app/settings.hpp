@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -93,15 +93,6 @@ std::string settings_warning(std::string_view file, const SettingsProblem& probl
 
 // Reads settings text: every good line applies, every bad one is a problem.
 SettingsRead parse_settings(std::string_view text);
-// Reads the settings file; a missing file gives the defaults, quietly. Only
-// a regular file of at most kMaxSettingsFileSize is read, without waiting
-// on anything else that may stand at the path.
-SettingsRead load_settings(const std::filesystem::path& file);
-
-// `<config home>/varnholt3-mvp/settings.ini`: $XDG_CONFIG_HOME when it is
-// an absolute path, otherwise $HOME/.config. None when neither is known.
-std::optional<std::filesystem::path> settings_path(const char* xdg_config_home, const char* home);
-
 // The settings text with `name = value` set in `[section]`: only the value
 // of the setting the reader takes is changed (its line keeps its spacing
 // and comment), or a line is added at the end of the section (and the
@@ -110,12 +101,12 @@ std::optional<std::filesystem::path> settings_path(const char* xdg_config_home, 
 std::string with_setting(std::string_view text, std::string_view section, std::string_view name,
                          std::string_view value);
 
-// Writes `mute` and `fullscreen` into the settings file (made when missing)
-// through the safe writer, so that the file is always whole. A link is
-// followed and the file it names is written; the link stays. Nothing is
-// written, and the error says why, when the file cannot be read as a
-// regular file now, has problems, or would grow past kMaxSettingsFileSize.
-Status remember_settings(const std::filesystem::path& file, bool muted, bool fullscreen);
+// The settings text with mute and fullscreen set as with_setting sets them
+// (the text itself when they already are). The problem, and nothing to
+// write, when a line is no line of a settings file (a NUL byte, text that
+// is no setting, section or comment), or when the text would grow past
+// kMaxSettingsFileSize, which the reader would refuse.
+std::expected<std::string, SettingsProblem> remembered_settings(std::string_view text, bool muted, bool fullscreen);
 
 // What the window loop takes from the settings, and how it hands back the
 // choices to remember (empty: nothing is remembered).

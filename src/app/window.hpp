@@ -1,11 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <span>
-#include <string>
 
 #include "core/result.hpp"
 #include "flight/flight.hpp"
@@ -23,13 +20,19 @@ inline constexpr std::size_t kKeyCount = static_cast<std::size_t>(Key::RightAlt)
 
 // A window that shows a 32-bit pixel buffer, stretched over its client area
 // with the aspect ratio kept and black margins, and reports the input
-// gathered by its last update. The loop is written against this interface;
-// the program uses SDL2, the tests a scripted window.
+// gathered by its last update. The flight session is written against this
+// interface; the desktop uses SDL2, the tests a scripted window.
 class FrameWindow {
 public:
     virtual ~FrameWindow() = default;
 
-    virtual void set_target_frame_rate(std::uint32_t frames_per_second) = 0;
+    // Pacing belongs to a front end that owns its loop (the desktop's sleeps
+    // to a frame rate); the session never paces, and a window whose frames
+    // are driven from outside (a browser's animation frames) leaves these.
+    virtual void set_target_frame_rate(std::uint32_t frames_per_second) { (void)frames_per_second; }
+    // Sleeps so that consecutive frames are at least one frame interval apart.
+    virtual void pace() {}
+
     virtual bool is_open() const = 0;
     virtual bool is_key_down(Key key) const = 0;
     // Down at the last update and not at the one before (no auto-repeat).
@@ -41,8 +44,6 @@ public:
     // is the window's short description of the failure.
     virtual Status update(std::span<const std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,
                           std::uint32_t stride) = 0;
-    // Sleeps so that consecutive frames are at least one frame interval apart.
-    virtual void pace() = 0;
 
     // Makes the keyboard key with the USB HID usage code `code` (what SDL
     // calls a scancode) act as `key`, in place of its usual key.
@@ -67,12 +68,6 @@ public:
     virtual std::size_t queued_audio() const { return 0; }
     virtual void queue_audio(std::span<const float> samples) { (void)samples; }
 };
-
-// Creates a window with a title and a client size; the error is the
-// window's short description ("Failed to create window").
-using WindowFactory =
-    std::function<TextResult<std::unique_ptr<FrameWindow>>(const std::string& title, std::uint32_t width,
-                                                          std::uint32_t height)>;
 
 // A monotonic clock, in nanoseconds from an arbitrary start.
 class Clock {

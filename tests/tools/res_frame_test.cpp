@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/prepare_flight.hpp"
+#include "desktop/prepare_flight.hpp"
 #include "core/numeric.hpp"
 #include "formats/archive_writer.hpp"
 #include "render/frame.hpp"

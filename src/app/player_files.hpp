@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace vh {
+
+// The player's files as the flight session reaches them. Where they live
+// and how they are written is the front end's business: the desktop keeps
+// them in the user's folders through the safe writer, a browser in its own
+// storage.
+class PlayerFiles {
+public:
+    virtual ~PlayerFiles() = default;
+
+    // Keeps a screenshot, PNG bytes, under a name of its own that no other
+    // file has; the answer says where it went, or why it could not be kept.
+    virtual TextResult<std::string> save_screenshot(std::span<const std::uint8_t> png) = 0;
+};
+
+// Where the flight record goes while the flight goes on. Its rows must
+// outlive whatever ends the program, so each piece handed over is the
+// front end's to keep at once.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+
+    // Adds whole rows (the header with the first); the first call gives the
+    // record its name. A failure adds nothing and ends the recording.
+    virtual Status append(std::string_view rows) = 0;
+    // Everything appended is kept for good.
+    virtual Status finish() = 0;
+};
+
+}  // namespace vh
