@@ -43,8 +43,8 @@ void PlayerControls::apply(const PlayerSetup& setup, FrameWindow& window, std::i
     // and how many more.
     const std::string_view silent = muted_ ? "SOM DESLIGADO" : "";
     if (!setup.warnings.empty()) {
-        const std::string more =
-            setup.warnings.size() > 1 ? "+" + std::to_string(setup.warnings.size() - 1) : std::string();
+        std::string more;
+        if (setup.warnings.size() > 1) more.append("+").append(std::to_string(setup.warnings.size() - 1));
         std::vector<std::string_view> lines{"CONFIGURACAO COM PROBLEMAS:", setup.warnings.front()};
         if (!more.empty()) lines.push_back(more);
         if (!silent.empty()) lines.push_back(silent);

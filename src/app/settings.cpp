@@ -25,9 +25,12 @@ std::optional<bool> yes_or_no(std::string_view text) {
 
 // A name or value from the file inside a message, quoted and cut short: a
 // line may be as long as the file.
+// (Built by appending: g++ 12 at -O3 misreads a literal added in front of
+// a temporary string as an overlapping copy, -Wrestrict.)
 std::string quoted(std::string_view text) {
     constexpr std::size_t kShown = 40;
-    std::string q = "\"" + std::string(text.substr(0, kShown));
+    std::string q = "\"";
+    q.append(text.substr(0, kShown));
     if (text.size() > kShown) q += "...";
     return q + "\"";
 }
@@ -93,7 +96,7 @@ constexpr FixedKey kFixedKeys[] = {
 std::optional<std::string> shared_key(const Settings& settings, Action action) {
     const std::uint16_t code = bound_key(settings, action);
     const std::string key(key_setting_name(code));
-    auto named = [](Action a) { return "\"" + std::string(kActionBindings[static_cast<std::size_t>(a)].name) + "\""; };
+    auto named = [](Action a) { return quoted(kActionBindings[static_cast<std::size_t>(a)].name); };
     for (std::size_t b = 0; b < kActionCount; ++b) {
         const auto other = static_cast<Action>(b);
         if (other != action && bound_key(settings, other) == code) return key + " is already the key of " + named(other);
@@ -118,7 +121,9 @@ void part_shared_keys(Settings& settings, std::array<std::size_t, kActionCount>&
             if (key_lines[a] == 0 || (latest && key_lines[a] < key_lines[*latest])) continue;
             if (auto shared = shared_key(settings, static_cast<Action>(a))) {
                 latest = a;
-                what = "\"" + std::string(kActionBindings[a].name) + "\": " + *shared;
+                what = quoted(kActionBindings[a].name);
+                what += ": ";
+                what += *shared;
             }
         }
         if (!latest) return;
