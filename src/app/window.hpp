@@ -9,14 +9,18 @@
 
 namespace vh {
 
-// The keys the flight listens to: the flight keys, then the player's
-// conveniences (pause, help, frame statistics, fullscreen, screenshot, mute).
+// The keys the program listens to: the flight keys, the player's
+// conveniences (pause, help, frame statistics, fullscreen, screenshot,
+// mute), then the keys of the training aids, the replay and the route
+// editor.
 enum class Key : std::uint8_t {
     W, A, S, D, Up, Down, Left, Right, Space, LeftShift, RightShift,
     I, J, K, L, V, R, Enter, Escape,
     P, F1, F3, F11, F12, M, LeftAlt, RightAlt,
+    C, G, H, N, T, Tab, PageUp, PageDown, Home, Delete, Backspace,
+    LeftBracket, RightBracket, Minus, Equals, KeypadPlus, KeypadMinus, F5, LeftCtrl, RightCtrl,
 };
-inline constexpr std::size_t kKeyCount = static_cast<std::size_t>(Key::RightAlt) + 1;
+inline constexpr std::size_t kKeyCount = static_cast<std::size_t>(Key::RightCtrl) + 1;
 
 // A window that shows a 32-bit pixel buffer, stretched over its client area
 // with the aspect ratio kept and black margins, and reports the input
@@ -40,6 +44,15 @@ public:
     virtual bool is_right_button_down() const = 0;
     // The pointer inside the client area, or none when it is outside.
     virtual std::optional<PointerPosition> pointer() const = 0;
+    // The left mouse button (clicks and drags on a map).
+    virtual bool is_left_button_down() const { return false; }
+    // Steps the mouse wheel turned during the last update, away from the
+    // player positive.
+    virtual int wheel_steps() const { return 0; }
+    // The pointer in the picture's own pixels (the framebuffer's, whatever
+    // the window's size), or none when it is off the picture: on a margin
+    // or outside the window.
+    virtual std::optional<PointerPosition> picture_pointer() const { return std::nullopt; }
     // Shows the pixels and processes the pending window messages. The error
     // is the window's short description of the failure.
     virtual Status update(std::span<const std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,

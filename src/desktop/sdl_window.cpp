@@ -42,6 +42,12 @@ constexpr std::array<SDL_Scancode, kKeyCount> kScancodes{
     // The player's conveniences.
     SDL_SCANCODE_P,     SDL_SCANCODE_F1,   SDL_SCANCODE_F3,     SDL_SCANCODE_F11,    SDL_SCANCODE_F12,
     SDL_SCANCODE_M,     SDL_SCANCODE_LALT, SDL_SCANCODE_RALT,
+    // The training aids, the replay and the route editor.
+    SDL_SCANCODE_C,     SDL_SCANCODE_G,    SDL_SCANCODE_H,      SDL_SCANCODE_N,      SDL_SCANCODE_T,
+    SDL_SCANCODE_TAB,   SDL_SCANCODE_PAGEUP, SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_HOME, SDL_SCANCODE_DELETE,
+    SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_LEFTBRACKET, SDL_SCANCODE_RIGHTBRACKET, SDL_SCANCODE_MINUS,
+    SDL_SCANCODE_EQUALS, SDL_SCANCODE_KP_PLUS, SDL_SCANCODE_KP_MINUS, SDL_SCANCODE_F5, SDL_SCANCODE_LCTRL,
+    SDL_SCANCODE_RCTRL,
 };
 
 const char* chosen_video_driver() {
@@ -146,6 +152,9 @@ public:
         return SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
     }
     std::optional<PointerPosition> pointer() const override { return pointer_; }
+    bool is_left_button_down() const override { return left_button_; }
+    int wheel_steps() const override { return wheel_steps_; }
+    std::optional<PointerPosition> picture_pointer() const override { return picture_pointer_; }
 
     Status update(std::span<const std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,
                   std::uint32_t stride) override {
@@ -215,6 +224,10 @@ private:
         if (!screen) return false;
         const ScreenRect to = fit_picture(width, height, static_cast<std::uint32_t>(screen->w),
                                           static_cast<std::uint32_t>(screen->h));
+        // Where the picture lies, to tell the pointer's place in it.
+        shown_ = to;
+        picture_width_ = width;
+        picture_height_ = height;
         if (!paint_margins(screen, to)) return false;
         if (to.width > 0 && to.height > 0) {
             scaler_.set_sizes(width, height, to.width, to.height);
@@ -273,7 +286,10 @@ private:
     void gather_input() {
         SDL_Event event;
         lost_focus_ = false;
+        wheel_steps_ = 0;
         while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_MOUSEWHEEL)
+                wheel_steps_ += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
             if (event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
                 open_ = false;
@@ -291,10 +307,24 @@ private:
         const Uint32 buttons = SDL_GetMouseState(&x, &y);
         SDL_GetWindowSize(window_, &w, &h);
         right_button_ = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
+        left_button_ = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
         if (SDL_GetMouseFocus() == window_ && x >= 0 && y >= 0 && x < w && y < h)
             pointer_ = PointerPosition{static_cast<float>(x), static_cast<float>(y)};
         else
             pointer_.reset();
+        picture_pointer_.reset();
+        if (pointer_) {
+            // The pointer lies inside the window, so x and y are not negative.
+            const auto wx = static_cast<std::uint32_t>(x), wy = static_cast<std::uint32_t>(y);
+            if (wx >= shown_.x && wy >= shown_.y && wx - shown_.x < shown_.width && wy - shown_.y < shown_.height) {
+                // The middle of the window pixel, in the picture's pixels.
+                const float px = (static_cast<float>(wx - shown_.x) + 0.5f) * static_cast<float>(picture_width_) /
+                                 static_cast<float>(shown_.width);
+                const float py = (static_cast<float>(wy - shown_.y) + 0.5f) * static_cast<float>(picture_height_) /
+                                 static_cast<float>(shown_.height);
+                picture_pointer_ = PointerPosition{px, py};
+            }
+        }
     }
 
     SDL_Window* window_ = nullptr;
@@ -309,7 +339,12 @@ private:
     std::array<bool, kKeyCount> down_{};
     std::array<bool, kKeyCount> was_down_{};
     bool right_button_ = false;
+    bool left_button_ = false;
+    int wheel_steps_ = 0;
     std::optional<PointerPosition> pointer_;
+    ScreenRect shown_;
+    std::uint32_t picture_width_ = 0, picture_height_ = 0;
+    std::optional<PointerPosition> picture_pointer_;
     std::chrono::nanoseconds interval_{0};
     std::optional<std::chrono::steady_clock::time_point> last_frame_;
 };

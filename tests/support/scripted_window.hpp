@@ -19,6 +19,9 @@ struct ScriptedInput {
     std::optional<PointerPosition> pointer;
     bool close = false;  // the close box was clicked
     bool focus_lost = false;  // the window lost the keyboard focus
+    bool left_button = false;
+    int wheel = 0;  // steps turned during this update
+    std::optional<PointerPosition> picture_pointer{};  // in the picture's pixels
 };
 
 // A window driven by a script: update n delivers the input the script gives
@@ -61,6 +64,9 @@ public:
         return current_.held.contains(key) && !previous_.held.contains(key);
     }
     bool is_right_button_down() const override { return current_.right_button; }
+    bool is_left_button_down() const override { return current_.left_button; }
+    int wheel_steps() const override { return current_.wheel; }
+    std::optional<PointerPosition> picture_pointer() const override { return current_.picture_pointer; }
     bool lost_focus() const override { return current_.focus_lost; }
     std::optional<PointerPosition> pointer() const override { return current_.pointer; }
 
