@@ -29,6 +29,8 @@ struct FlightContext {
     bool demo = false;
     // Records every simulated step when --record is given.
     FlightRecorder* recorder = nullptr;
+    // The route file's fingerprint (TrainingFlight::route_digest).
+    std::uint64_t route_digest = 0;
 };
 
 // Draws the flight's view and HUD into the context's framebuffer: the chase

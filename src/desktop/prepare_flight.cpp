@@ -24,6 +24,7 @@ TextResult<FlightContext> prepare_flight(const LaunchOptions& options, const std
         .chase_view = options.chase_view,
         .demo = options.demo,
         .recorder = nullptr,
+        .route_digest = loaded.route_digest,
     };
 }
 

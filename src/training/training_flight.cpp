@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/digest.hpp"
 #include "core/file_read.hpp"
 #include "training/builtin_route.hpp"
 #include "world/helicopter.hpp"
@@ -54,6 +55,7 @@ TextResult<TrainingFlight> load_training_flight(const std::string& archive_path,
         .aircraft = std::move(aircraft),
         .flight = flight,
         .training = std::move(training),
+        .route_digest = Digest().add(route_bytes).value(),
         .point_off_terrain = off_terrain,
     };
 }

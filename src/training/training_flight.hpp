@@ -21,6 +21,9 @@ struct TrainingFlight {
     AircraftModel aircraft;
     FlightState flight;
     TrainingState training;
+    // The route file's bytes (the built-in route's text) as a fingerprint:
+    // an edited route is another route.
+    std::uint64_t route_digest = 0;
     // Where an unfitting route was allowed: the first of its points (from 1)
     // that lies off the terrain. The training then has no objective to show.
     std::optional<std::size_t> point_off_terrain;

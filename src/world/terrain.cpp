@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/digest.hpp"
 #include "core/numeric.hpp"
 #include "core/result.hpp"
 #include "core/verify.hpp"
@@ -54,6 +55,13 @@ TerrainSample Terrain::sample(float x, float z) const {
     const std::uint64_t row = wrap_index(floor_to_int(z), height_);
     const std::size_t index = column + row * width_;
     return {static_cast<float>(heights_[index]) * kHeightScale, palette_[colours_[index]]};
+}
+
+std::uint64_t Terrain::digest() const {
+    Digest d;
+    d.add(width_).add(height_).add(heights_).add(colours_);
+    for (const std::uint32_t colour : palette_) d.add(colour);
+    return d.value();
 }
 
 }  // namespace vh

@@ -45,6 +45,10 @@ public:
     // read from one cache line.
     const std::vector<std::uint16_t>& cells() const { return cells_; }
 
+    // A fingerprint of the two layers and the palette: the same terrain
+    // gives the same value whatever archive it came from.
+    std::uint64_t digest() const;
+
 private:
     std::uint32_t width_;
     std::uint32_t height_;

@@ -145,5 +145,19 @@ TEST(TerrainCellsTest, PairEachHeightByteWithItsColourIndex) {
     EXPECT_EQ(terrain.cells()[3 + 10 * 4], 0x2BFF);  // height 255, colour 43
 }
 
+TEST(TerrainDigestTest, TellsTheLayersAndThePaletteApart) {
+    const Terrain terrain = numbered_terrain();
+    EXPECT_EQ(terrain.digest(), numbered_terrain().digest());
+    const auto changed = [&](auto change) {
+        std::vector<std::uint8_t> heights = terrain.heights(), colours = terrain.colours();
+        std::array<std::uint32_t, 256> palette = terrain.palette();
+        change(heights, colours, palette);
+        return Terrain(terrain.width(), terrain.height(), heights, colours, palette).digest();
+    };
+    EXPECT_NE(changed([](auto& h, auto&, auto&) { h[5] ^= 1; }), terrain.digest());
+    EXPECT_NE(changed([](auto&, auto& c, auto&) { c[5] ^= 1; }), terrain.digest());
+    EXPECT_NE(changed([](auto&, auto&, auto& p) { p[200] ^= 1; }), terrain.digest());
+}
+
 }  // namespace
 }  // namespace vh
