@@ -127,12 +127,12 @@ function fit() {
 }
 new ResizeObserver(fit).observe(page.stage);
 
-// Sound starts with the first key or click: browsers play nothing before.
+// Sound starts with the first key or click: browsers play nothing before
+// (and Escape does not count).
 function startSound() {
-  if (audio) return;
   try {
-    audio = new AudioContext({ sampleRate: AUDIO_RATE });
-    audio.resume();
+    if (!audio) audio = new AudioContext({ sampleRate: AUDIO_RATE });
+    if (audio.state === 'suspended') audio.resume();
     page.sound.textContent = '';
   } catch (e) {
     page.sound.textContent = `Sem som: ${e.message}`;
@@ -254,8 +254,8 @@ function onKey(event, down) {
   if (typing(event)) return;
   const code = KEY_CODES[event.code];
   if (code === undefined) return;
-  if (down) startSound();
-  if (state.ended && down && event.code === 'Enter') {
+  if (down && event.code !== 'Escape') startSound();
+  if (state.ended && down && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
     startFlight();
     event.preventDefault();
     return;

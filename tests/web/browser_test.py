@@ -139,7 +139,7 @@ def enter_starts_the_flight(page):
     from selenium.webdriver.common.keys import Keys
     page.open()
     ground = page.flight()['altitude']
-    page.press(Keys.ENTER)
+    page.press(Keys.RETURN)
     check(not page.shows_panel(), 'the briefing is still shown after Enter')
     first = page.digest()
     page.hold(Keys.SPACE, 0.8)
@@ -152,7 +152,7 @@ def enter_starts_the_flight(page):
 def p_pauses(page):
     from selenium.webdriver.common.keys import Keys
     page.open()
-    page.press(Keys.ENTER)
+    page.press(Keys.RETURN)
     page.hold(Keys.SPACE, 0.3)
     page.press('p')
     page.next_frames(5)
@@ -185,7 +185,7 @@ def route_file_is_flown(page):
         shutil.rmtree(folder)
     page.next_frames()
     check(page.shows_panel(), 'a new route starts on the briefing')
-    page.press(Keys.ENTER)
+    page.press(Keys.RETURN)
     page.keys().key_down(Keys.SPACE).key_down('w').perform()
     wait_until('the training to be completed', lambda: page.flight()['completed'], 10)
     page.keys().key_up(Keys.SPACE).key_up('w').perform()
@@ -217,7 +217,7 @@ def setting_survives_a_reload(page):
     from selenium.webdriver.common.keys import Keys
     page.open()
     # Sound plays from the first key on.
-    page.press(Keys.ENTER)
+    page.press(Keys.RETURN)
     wait_until('sound', lambda: page.js('return window.varnholt.samples') > 0, 5)
     # M mutes, and the settings text remembers it.
     page.press('m')
@@ -227,7 +227,7 @@ def setting_survives_a_reload(page):
     page.open()
     check(page.js("return document.getElementById('settings').value") == '[sound]\nmute = true\n',
           'the settings shown are not those kept')
-    page.press(Keys.ENTER)
+    page.press(Keys.RETURN)
     page.next_frames(30)
     check(page.js('return window.varnholt.samples') == 0, 'the flight after the reload is not muted')
 
