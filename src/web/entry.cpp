@@ -88,7 +88,10 @@ VH_EXPORT(vh_output_size) std::uint32_t vh_output_size() { return static_cast<st
 // One frame at the animation frame's time. 1: the flight goes on; 0: the
 // player ended it (Escape); -1: it failed, and the output is the error.
 VH_EXPORT(vh_frame) int vh_frame(double now_ms) {
-    if (!g_flight) return output("no flight") > 0 ? -1 : -1;
+    if (!g_flight) {
+        output("no flight");
+        return -1;
+    }
     if (!g_flight->running()) return 0;
     g_flight->window().clear_audio();
     const vh::Status framed = g_flight->frame(nanoseconds(now_ms));

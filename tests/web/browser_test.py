@@ -232,10 +232,48 @@ def setting_survives_a_reload(page):
     check(page.js('return window.varnholt.samples') == 0, 'the flight after the reload is not muted')
 
 
+def escape_ends_and_enter_flies_again(page):
+    from selenium.webdriver.common.keys import Keys
+    page.open()
+    page.keys().key_down(Keys.ESCAPE).pause(0.2).key_up(Keys.ESCAPE).perform()
+    wait_until('the flight to end', lambda: page.js('return window.varnholt.ended'), 5)
+    check(page.js("return getComputedStyle(document.getElementById('ended')).display") != 'none',
+          'the page does not say the flight ended')
+    frames = page.frames()
+    time.sleep(0.3)
+    check(page.frames() == frames, 'frames go on after the flight ended')
+    page.press(Keys.RETURN)
+    check(not page.js('return window.varnholt.ended'), 'Enter does not fly again')
+    check(page.shows_panel(), 'the new flight does not start on the briefing')
+    check(page.console_errors() == [], f'console errors: {page.console_errors()}')
+
+
+def gamepad_flies(page):
+    """A controller in the standard layout, as the browser reports it."""
+    page.open()
+    page.js("""
+        window.pad = { connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+                       buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+        navigator.getGamepads = () => [null, window.pad];""")
+    ground = page.flight()['altitude']
+    page.js('window.pad.buttons[0] = { pressed: true, value: 1 }')  # A: Enter
+    page.next_frames()
+    page.js('window.pad.buttons[0] = { pressed: false, value: 0 }')
+    check(not page.shows_panel(), 'A does not start the flight')
+    # The left stick up and the right trigger: forward and climb.
+    page.js('window.pad.axes[1] = -1; window.pad.buttons[7] = { pressed: true, value: 1 }')
+    time.sleep(0.8)
+    page.js('window.pad.axes[1] = 0; window.pad.buttons[7] = { pressed: false, value: 0 }')
+    page.next_frames()
+    state = page.flight()
+    check(state['altitude'] > ground and state['speed'] > 0, f'the controller does not fly: {state}')
+
+
 # By the names ctest knows them by: LoadsWithoutConsoleErrors, ...
 CASES = {''.join(word.capitalize() for word in f.__name__.split('_')): f
          for f in (loads_without_console_errors, briefing_shows, enter_starts_the_flight, p_pauses,
-                   route_file_is_flown, keeps_the_aspect_when_resized, setting_survives_a_reload)}
+                   route_file_is_flown, keeps_the_aspect_when_resized, setting_survives_a_reload,
+                   escape_ends_and_enter_flies_again, gamepad_flies)}
 
 
 def start_browser(profile):
