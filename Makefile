@@ -1,15 +1,19 @@
 # Two commands set everything up on a fresh Debian 12 machine:
 #   make run   install what is missing, build, write the demo data, fly
-#   make test  the same set-up, then every test: the plain build's, and in a
+#   make test  the same set-up, then every test: the plain build's (with the
+#              page for the browser, tried in a headless browser), and in a
 #              clang build with the sanitizers the same tests again and a
 #              few seconds of every fuzz target; the programs are also
 #              built once optimised for speed, as a packager builds them
-# and `make fuzz` runs every fuzz target for FUZZ_SECONDS each.
+# and `make fuzz` runs every fuzz target for FUZZ_SECONDS each. `make web`
+# builds the page in $(WEB_BUILD): serve that folder as it is, for example
+# with `python3 -m http.server -d build-web`.
 # `make install PREFIX=...` installs the program like a desktop program
 # (default /usr/local); `make package` makes a Debian package of it.
 BUILD ?= build
 SANITIZE_BUILD ?= build-asan
 RELEASE_BUILD ?= build-release
+WEB_BUILD ?= build-web
 # The project's own builds stop at any warning; a plain `cmake` configure
 # (a packager's) only shows them.
 WERROR = -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
@@ -22,13 +26,17 @@ PREFIX ?= /usr/local
 TEST_JOBS ?= $(shell echo $$(( $$(nproc) + 1 )))
 BENCHMARKS = $(basename $(notdir $(wildcard bench/bench_*.cpp)))
 
-.PHONY: run test deps build build-sanitize build-release fuzz bench pictures demo-digest install package clean
+.PHONY: run test deps build build-sanitize build-release web fuzz bench pictures demo-digest install package clean
 
 deps:
 	@tools/install-deps.sh
 
+# The plain build's tests include the page's in a browser, from $(WEB_BUILD).
+NATIVE_CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DVH_WEB_SITE=$(CURDIR)/$(WEB_BUILD) $(WERROR) >/dev/null
+
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
+	@$(NATIVE_CONFIGURE)
 	@cmake --build $(BUILD)
 
 # The address and undefined-behaviour sanitizers over every library, the
@@ -45,6 +53,17 @@ build-release: deps
 	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVH_BUILD_TESTS=OFF $(WERROR) >/dev/null
 	@cmake --build $(RELEASE_BUILD)
 
+# The page for the browser: index.html, its JavaScript and the WebAssembly
+# module, built with Debian's clang for wasm32-wasi (nothing is downloaded),
+# and the demo data set, which the plain build writes, beside them.
+web: deps
+	@$(NATIVE_CONFIGURE)
+	@cmake --build $(BUILD) --target demo_data
+	@cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/wasm32-wasi.cmake \
+		-DVH_DEMO_ARCHIVE=$(CURDIR)/$(BUILD)/data/RESOURCE.RES $(WERROR) >/dev/null
+	@cmake --build $(WEB_BUILD)
+
 # Each target in turn; the corpus grows in $(SANITIZE_BUILD)/fuzz/work.
 fuzz: build-sanitize
 	@sh fuzz/run-all.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS)
@@ -53,7 +72,9 @@ fuzz: build-sanitize
 run: build
 	cd $(BUILD)/data && ../varnholt3-mvp $(ARGS)
 
+# The page is built after the plain build, which writes its demo data.
 test: build build-sanitize build-release
+	@$(MAKE) --no-print-directory web
 	cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
 
@@ -95,4 +116,4 @@ demo-digest: build
 	cd $(BUILD)/data && cmake -E sha256sum RESOURCE.RES > $(CURDIR)/tests/tools/demo_archive.sha256
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD) $(WEB_BUILD)

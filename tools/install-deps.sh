@@ -8,12 +8,17 @@ set -eu
 # std::expected in the system's C++ library. The Debian package reads its
 # dependencies with dpkg-shlibdeps (dpkg-dev, file); the install test checks
 # the desktop entry, the AppStream metadata and the manual pages with
-# desktop-file-validate, appstreamcli and man.
+# desktop-file-validate, appstreamcli and man. The page for the browser is
+# built by the same clang-19 for wasm32-wasi, with Debian's WebAssembly C
+# and C++ libraries and lld-19, and tried in a headless chromium driven by
+# selenium.
 packages="
 cmake ninja-build g++ make pkg-config
 libsdl2-dev libgtest-dev libbenchmark-dev libpng-dev libgif-dev
 netpbm xvfb xdotool x11-apps
 clang-19 libclang-rt-19-dev
+lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32
+chromium chromium-driver python3 python3-selenium
 dpkg-dev file desktop-file-utils appstream man-db groff-base
 "
 

@@ -10,6 +10,7 @@
 #include "render/frame.hpp"
 #include "training/route.hpp"
 #include "training/training.hpp"
+#include "training/training_flight.hpp"
 #include "world/terrain.hpp"
 
 namespace vh {
@@ -32,6 +33,13 @@ struct FlightContext {
     // The route file's fingerprint (TrainingFlight::route_digest).
     std::uint64_t route_digest = 0;
 };
+
+// The context of a training flight as it starts, with a framebuffer of
+// `width` x `height` pixels (text grows with it: twice the font's size at
+// 1280 pixels across), the view chosen and the autopilot flying or not.
+// Every front end starts its flights here.
+FlightContext make_flight_context(TrainingFlight loaded, std::uint32_t width, std::uint32_t height, bool chase_view,
+                                  bool demo);
 
 // Draws the flight's view and HUD into the context's framebuffer: the chase
 // view with the helicopter (its rotors at `rotor_phase`) when it is chosen,

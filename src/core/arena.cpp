@@ -74,17 +74,33 @@ struct Reserve {
 
     void keep(std::unique_ptr<std::byte[]> data, std::size_t size) noexcept {
         if (bytes + size > kReserveLimit) return;  // freed here
+#if defined(__cpp_exceptions)
         try {
-            blocks.emplace_back(std::move(data), size);
-            bytes += size;
-            mark_kept(blocks.back().first.get(), size, true);
+            add(std::move(data), size);
         } catch (...) {
             // Out of memory for the list itself: the block is freed instead.
         }
+#else
+        // Built without exceptions (the browser's), running out of memory
+        // ends the program wherever it happens.
+        add(std::move(data), size);
+#endif
+    }
+
+    void add(std::unique_ptr<std::byte[]> data, std::size_t size) {
+        blocks.emplace_back(std::move(data), size);
+        bytes += size;
+        mark_kept(blocks.back().first.get(), size, true);
     }
 };
 
+// WebAssembly without threads has one thread, and its C library no hook
+// for a thread's end: the reserve is the program's.
+#if defined(__wasi__)
+Reserve reserve;
+#else
 thread_local Reserve reserve;
+#endif
 
 }  // namespace
 

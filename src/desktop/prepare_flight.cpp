@@ -1,6 +1,6 @@
 #include "desktop/prepare_flight.hpp"
 
-#include <algorithm>
+#include <utility>
 
 #include "training/training_flight.hpp"
 
@@ -12,20 +12,7 @@ TextResult<FlightContext> prepare_flight(const LaunchOptions& options) {
 
 TextResult<FlightContext> prepare_flight(const LaunchOptions& options, const std::string& archive_path) {
     TrainingFlight loaded = VH_TRY(load_training_flight(archive_path, options.training_path));
-    return FlightContext{
-        .terrain = std::move(loaded.terrain),
-        .route = std::move(loaded.route),
-        .aircraft = std::move(loaded.aircraft),
-        .flight = loaded.flight,
-        .training = std::move(loaded.training),
-        .framebuffer = Framebuffer(options.width, options.height),
-        .text_scale = std::max<std::uint32_t>(1, options.width / 640),
-        .orbit = CameraOrbit{},
-        .chase_view = options.chase_view,
-        .demo = options.demo,
-        .recorder = nullptr,
-        .route_digest = loaded.route_digest,
-    };
+    return make_flight_context(std::move(loaded), options.width, options.height, options.chase_view, options.demo);
 }
 
 }  // namespace vh

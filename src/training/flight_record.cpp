@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/file_read.hpp"
+#include "core/float_chars.hpp"
 #include "training/line_reader.hpp"
 
 namespace vh {
@@ -28,7 +29,7 @@ void append_count(std::string& out, std::uint64_t value) {
 }
 
 bool read_float(std::string_view text, float& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = float_from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && error == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/float_chars.hpp"
 #include "core/utf8.hpp"
 #include "training/line_reader.hpp"
 
@@ -87,8 +88,7 @@ std::optional<float> read_coordinate(std::string_view s) {
     // The conversion itself does not take a leading '+'.
     const std::string_view unsigned_text = s.substr(sign_length);
     float value = 0;
-    const auto [end, ec] = std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(),
-                                           value, std::chars_format::general);
+    const auto [end, ec] = float_from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), value);
     if (ec == std::errc::result_out_of_range) {
         // Out of range is either an overflow (refused) or a value so small
         // that its nearest float is zero (accepted). The decimal magnitude

@@ -68,6 +68,23 @@ TEST(PngWriter, FramebufferComesBackPixelForPixel) {
     }
 }
 
+TEST(PngWriter, ALargeFrameComesBackWhole) {
+    // More picture data than one block of a deflate stream holds, in rows
+    // that cross the blocks' bounds.
+    Framebuffer fb(331, 217);
+    for (std::size_t i = 0; i < fb.pixels.size(); ++i) fb.pixels[i] = static_cast<std::uint32_t>(i * 0x9E3779B1u);
+    const auto png = encode_png(fb);
+    ASSERT_TRUE(png) << png.error();
+    std::uint32_t w = 0, h = 0;
+    const auto rgb = decode_rgb(*png, w, h);
+    ASSERT_EQ(w, 331u);
+    ASSERT_EQ(h, 217u);
+    for (std::size_t i = 0; i < fb.pixels.size(); ++i) {
+        const std::uint32_t back = std::uint32_t{rgb[3 * i]} << 16 | std::uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+        ASSERT_EQ(back, fb.pixels[i] & 0xFFFFFF) << i;
+    }
+}
+
 TEST(PngWriter, RgbaImageKeepsColourAndAlphaApart) {
     // Every alpha from see-through to opaque, under colours that must not
     // be blended with it: a see-through pixel keeps its colour too.
