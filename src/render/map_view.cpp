@@ -18,17 +18,6 @@ namespace {
 // each mark's repeats around its centre: far more than any map needs.
 constexpr std::int64_t kMostRepeats = 8;
 
-// The part of the frame a map may draw into: its area within the frame.
-struct Clip {
-    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
-
-    static Clip of(const Framebuffer& fb, const PixelRect& area) {
-        return {std::min<std::int64_t>(area.left, fb.width), std::min<std::int64_t>(area.top, fb.height),
-                std::min<std::int64_t>(area.right, fb.width), std::min<std::int64_t>(area.bottom, fb.height)};
-    }
-    bool empty() const { return left >= right || top >= bottom; }
-};
-
 // The shortest offset from a to b along a repeating length.
 float short_way(float a, float b, float length) {
     float d = std::fmod(b - a, length);
@@ -101,98 +90,15 @@ void for_each_repeat(const MapTransform& map, WorldPoint a, WorldPoint b, float 
                          shift.z + static_cast<float>(j) * map.world_depth});
 }
 
-void fill_span(Framebuffer& fb, const Clip& clip, std::int64_t y, std::int64_t x0, std::int64_t x1,
-               std::uint32_t colour) {
-    if (y < clip.top || y >= clip.bottom) return;
-    x0 = std::max(x0, clip.left);
-    x1 = std::min(x1, clip.right);
-    if (x0 >= x1) return;
-    fill_pixels(fb.pixels.data() + static_cast<std::size_t>(y) * fb.width + static_cast<std::size_t>(x0),
-                static_cast<std::size_t>(x1 - x0), colour);
-}
-
-void fill_box(Framebuffer& fb, const Clip& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
-              std::uint32_t colour) {
-    for (std::int64_t y = std::max(y0, clip.top); y < std::min(y1, clip.bottom); ++y)
-        fill_span(fb, clip, y, x0, x1, colour);
-}
-
-std::int64_t pixel_of(float v) { return saturating_cast<std::int64_t>(std::floor(v)); }
-
-// Cuts the segment p0-p1 to the box [x0, x1] x [y0, y1] (Liang-Barsky);
-// false when nothing of it is inside.
-bool clip_segment(ScreenPoint& p0, ScreenPoint& p1, float x0, float y0, float x1, float y1) {
-    const float dx = p1.x - p0.x, dy = p1.y - p0.y;
-    float t0 = 0, t1 = 1;
-    const std::array<float, 4> p{-dx, dx, -dy, dy};
-    const std::array<float, 4> q{p0.x - x0, x1 - p0.x, p0.y - y0, y1 - p0.y};
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return false;
-            continue;
-        }
-        const float t = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
-        if (t0 > t1) return false;
-    }
-    const ScreenPoint a{p0.x + t0 * dx, p0.y + t0 * dy};
-    p1 = {p0.x + t1 * dx, p0.y + t1 * dy};
-    p0 = a;
-    return true;
-}
-
-// A line of frame points `thickness` pixels wide: along its longer axis
-// one step per pixel, each step a span of `thickness` pixels across.
-void screen_line(Framebuffer& fb, const Clip& clip, ScreenPoint a, ScreenPoint b, float thickness,
-                 std::uint32_t colour) {
-    if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) return;
-    const float reach = thickness;
-    if (!clip_segment(a, b, static_cast<float>(clip.left) - reach, static_cast<float>(clip.top) - reach,
-                      static_cast<float>(clip.right) + reach, static_cast<float>(clip.bottom) + reach))
-        return;
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const auto steps = saturating_cast<std::int64_t>(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
-    const std::int64_t width = std::max<std::int64_t>(1, saturating_cast<std::int64_t>(std::round(thickness)));
-    const std::int64_t before = width / 2;
-    const bool along_x = std::fabs(dx) >= std::fabs(dy);
-    for (std::int64_t i = 0; i <= steps; ++i) {
-        const float t = steps == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(steps);
-        const std::int64_t x = pixel_of(a.x + dx * t);
-        const std::int64_t y = pixel_of(a.y + dy * t);
-        if (along_x) {
-            for (std::int64_t k = y - before; k < y - before + width; ++k) fill_span(fb, clip, k, x, x + 1, colour);
-        } else {
-            fill_span(fb, clip, y, x - before, x - before + width, colour);
-        }
-    }
-}
-
-// Twice the signed area of the triangle a, b, c.
-float edge(ScreenPoint a, ScreenPoint b, ScreenPoint c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
-
-// The pixels whose centres lie in the triangle, either winding.
-void fill_triangle(Framebuffer& fb, const Clip& clip, ScreenPoint a, ScreenPoint b, ScreenPoint c,
-                   std::uint32_t colour) {
-    const float area = edge(a, b, c);
-    if (!(std::fabs(area) > 1e-6f)) return;
-    const std::int64_t x0 = std::max(clip.left, pixel_of(std::min({a.x, b.x, c.x})));
-    const std::int64_t x1 = std::min(clip.right, pixel_of(std::max({a.x, b.x, c.x})) + 1);
-    const std::int64_t y0 = std::max(clip.top, pixel_of(std::min({a.y, b.y, c.y})));
-    const std::int64_t y1 = std::min(clip.bottom, pixel_of(std::max({a.y, b.y, c.y})) + 1);
-    const float sign = area > 0 ? 1.0f : -1.0f;
-    for (std::int64_t y = y0; y < y1; ++y) {
-        std::uint32_t* row = fb.pixels.data() + static_cast<std::size_t>(y) * fb.width;
-        for (std::int64_t x = x0; x < x1; ++x) {
-            const ScreenPoint p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
-            if (sign * edge(a, b, p) >= 0 && sign * edge(b, c, p) >= 0 && sign * edge(c, a, p) >= 0)
-                row[x] = colour;
-        }
-    }
-}
-
 // The map's pixels: its area within the frame.
-Clip map_clip(const Framebuffer& fb, const MapTransform& map) { return Clip::of(fb, map.area); }
+struct Clip {
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return left >= right || top >= bottom; }
+};
+Clip map_clip(const Framebuffer& fb, const MapTransform& map) {
+    return {std::min<std::int64_t>(map.area.left, fb.width), std::min<std::int64_t>(map.area.top, fb.height),
+            std::min<std::int64_t>(map.area.right, fb.width), std::min<std::int64_t>(map.area.bottom, fb.height)};
+}
 
 // A fixed-point coordinate with 32 bits of fraction, wrapped into a
 // repeating length: walking a row of the map is then one addition and one
@@ -324,7 +230,7 @@ void draw_map_terrain(Framebuffer& framebuffer, const MapLayer& layer, const Map
 
 void draw_map_border(Framebuffer& framebuffer, const PixelRect& area, std::uint32_t thickness, std::uint32_t colour) {
     if (area.empty()) return;
-    const Clip all{0, 0, framebuffer.width, framebuffer.height};
+    const PixelRect all = whole_frame(framebuffer);
     const std::int64_t t = thickness;
     const std::int64_t l = area.left, r = area.right, top = area.top, b = area.bottom;
     fill_box(framebuffer, all, l - t, top - t, r + t, top, colour);
@@ -347,8 +253,8 @@ void draw_map_line(Framebuffer& framebuffer, const MapTransform& map, WorldPoint
     const Clip clip = map_clip(framebuffer, map);
     if (clip.empty() || !usable(map) || !std::isfinite(a.x + a.z + b.x + b.z)) return;
     for_each_repeat(map, a, b, thickness, [&](WorldPoint shift) {
-        screen_line(framebuffer, clip, map.to_screen({a.x + shift.x, a.z + shift.z}),
-                    map.to_screen({b.x + shift.x, b.z + shift.z}), thickness, colour);
+        draw_line(framebuffer, map.area, map.to_screen({a.x + shift.x, a.z + shift.z}),
+                  map.to_screen({b.x + shift.x, b.z + shift.z}), thickness, colour);
     });
 }
 
@@ -396,26 +302,11 @@ void draw_map_arrow(Framebuffer& framebuffer, const MapTransform& map, WorldPoin
                     float half_length, std::uint32_t colour) {
     const Clip clip = map_clip(framebuffer, map);
     if (clip.empty() || !usable(map) || !std::isfinite(heading + half_length)) return;
-    // The heading on the frame: up is `map.up`, clockwise is a turn right.
-    const float a = heading - map.up;
-    const ScreenPoint dir{std::sin(a), -std::cos(a)};
-    const ScreenPoint side{std::cos(a), std::sin(a)};
-    const float outline = std::max(1.0f, half_length / 5);
     std::array<ScreenPoint, 16> images;
-    const std::size_t n = each_image(map, at, half_length + outline + 1, images);
-    for (std::size_t i = 0; i < n; ++i) {
-        const ScreenPoint c = images[i];
-        const auto shape = [&](float l, std::uint32_t fill) {
-            const auto at_ = [&](float along, float across) {
-                return ScreenPoint{c.x + l * (along * dir.x + across * side.x), c.y + l * (along * dir.y + across * side.y)};
-            };
-            const ScreenPoint tip = at_(1, 0), left = at_(-0.8f, -0.7f), notch = at_(-0.35f, 0), right = at_(-0.8f, 0.7f);
-            fill_triangle(framebuffer, clip, tip, left, notch, fill);
-            fill_triangle(framebuffer, clip, tip, notch, right, fill);
-        };
-        shape(half_length + outline * 1.6f, kMapOutlineColour);
-        shape(half_length, colour);
-    }
+    const std::size_t n = each_image(map, at, 2 * half_length + 2, images);
+    // The heading on the frame: up is `map.up`, clockwise is a turn right.
+    for (std::size_t i = 0; i < n; ++i)
+        draw_arrow(framebuffer, map.area, images[i], heading - map.up, half_length, colour, kMapOutlineColour);
 }
 
 void draw_map_flag(Framebuffer& framebuffer, const MapTransform& map, WorldPoint at, float height,
@@ -430,13 +321,13 @@ void draw_map_flag(Framebuffer& framebuffer, const MapTransform& map, WorldPoint
         const std::int64_t x = pixel_of(c.x), y = pixel_of(c.y);
         const std::int64_t top = pixel_of(c.y - height);
         const std::int64_t w = saturating_cast<std::int64_t>(std::round(pole));
-        fill_box(framebuffer, clip, x - w / 2 - 1, top - 1, x - w / 2 + w + 1, y + 1, kMapOutlineColour);
+        fill_box(framebuffer, map.area, x - w / 2 - 1, top - 1, x - w / 2 + w + 1, y + 1, kMapOutlineColour);
         const float fx = static_cast<float>(x - w / 2 + w);
         const float ft = static_cast<float>(top);
         const float grow = pole;
-        fill_triangle(framebuffer, clip, {fx, ft - grow}, {fx + 0.65f * height + 2 * grow, ft + 0.25f * height},
+        fill_triangle(framebuffer, map.area, {fx, ft - grow}, {fx + 0.65f * height + 2 * grow, ft + 0.25f * height},
                       {fx, ft + 0.5f * height + grow}, kMapOutlineColour);
-        fill_triangle(framebuffer, clip, {fx, ft}, {fx + 0.65f * height, ft + 0.25f * height}, {fx, ft + 0.5f * height},
+        fill_triangle(framebuffer, map.area, {fx, ft}, {fx + 0.65f * height, ft + 0.25f * height}, {fx, ft + 0.5f * height},
                       colour);
     }
 }
@@ -450,8 +341,8 @@ void draw_map_start(Framebuffer& framebuffer, const MapTransform& map, WorldPoin
     const std::int64_t s = std::max<std::int64_t>(1, saturating_cast<std::int64_t>(std::round(side)));
     for (std::size_t i = 0; i < n; ++i) {
         const std::int64_t x0 = pixel_of(images[i].x) - s / 2, y0 = pixel_of(images[i].y) - s / 2;
-        fill_box(framebuffer, clip, x0 - 1, y0 - 1, x0 + s + 1, y0 + s + 1, kMapOutlineColour);
-        fill_box(framebuffer, clip, x0, y0, x0 + s, y0 + s, colour);
+        fill_box(framebuffer, map.area, x0 - 1, y0 - 1, x0 + s + 1, y0 + s + 1, kMapOutlineColour);
+        fill_box(framebuffer, map.area, x0, y0, x0 + s, y0 + s, colour);
     }
 }
 
@@ -468,7 +359,7 @@ void draw_map_label(Framebuffer& framebuffer, const MapTransform& map, WorldPoin
         const std::int64_t left = pixel_of(images[i].x + offset);
         const std::int64_t top = pixel_of(images[i].y) - height / 2;
         if (left < clip.left || top < clip.top || left + width > clip.right || top + height > clip.bottom) continue;
-        fill_box(framebuffer, clip, left, top, left + width, top + height, kMapLabelBackground);
+        fill_box(framebuffer, map.area, left, top, left + width, top + height, kMapLabelBackground);
         draw_text(framebuffer, static_cast<std::uint32_t>(left + s), static_cast<std::uint32_t>(top + s), text_scale,
                   text);
     }

@@ -9,6 +9,7 @@
 #include "core/framebuffer.hpp"
 #include "flight/flight.hpp"
 #include "render/pixel_rect.hpp"
+#include "render/shapes.hpp"
 #include "world/terrain.hpp"
 
 namespace vh {
@@ -47,13 +48,6 @@ private:
     std::uint32_t width_ = 0;
     std::uint32_t depth_ = 0;
     std::vector<std::uint32_t> colours_;
-};
-
-// A point of the frame in pixels; pixel (x, y) covers [x, x + 1) x [y, y + 1).
-struct ScreenPoint {
-    float x = 0;
-    float y = 0;
-    bool operator==(const ScreenPoint&) const = default;
 };
 
 // Where the world lies on the map: `centre` shows at the middle of `area`,
