@@ -22,16 +22,15 @@ std::size_t line_length(const PanelLine& line) {
     return n;
 }
 
-// A panel at (left, top) of `columns` characters and the lines in it.
+// A panel at (left, top), `width` pixels wide, and the lines in it.
 void draw_panel_at(Framebuffer& fb, std::uint32_t text_scale, std::span<const PanelLine> lines, std::uint64_t left,
-                   std::uint64_t top, std::size_t columns) {
+                   std::uint64_t top, std::uint64_t width) {
     const std::uint64_t s = std::max<std::uint32_t>(text_scale, 1);
     const std::uint64_t pitch = 12 * s;
     // Only the lines that fit above the frame's bottom.
     std::size_t shown = lines.size();
     while (shown > 0 && top + 14 * s + pitch * shown > fb.height) --shown;
     if (shown == 0) return;
-    const std::uint64_t width = 28 * s + 8 * s * columns;
     const std::uint64_t height = 14 * s + pitch * shown;
     const PixelRect all = whole_frame(fb);
     const auto i64 = [](std::uint64_t v) { return static_cast<std::int64_t>(std::min<std::uint64_t>(v, 1u << 30)); };
@@ -97,8 +96,8 @@ std::vector<PanelLine> results_lines(const RunResults& r, std::size_t columns) {
                               distance.substr(0, distance.size() - 2) + " DO MARCADOR",
                           kTextColour}});
     }
-    // The legs side by side: "1 12.5 S -0.4 S".
-    constexpr std::size_t kCell = 17;
+    // The legs side by side: "1 12.5 S -0.4", the difference in seconds too.
+    constexpr std::size_t kCell = 16;
     const std::size_t per_line = std::max<std::size_t>(1, (columns + 1) / (kCell + 1));
     PanelLine row;
     std::size_t in_row = 0;
@@ -111,7 +110,7 @@ std::vector<PanelLine> results_lines(const RunResults& r, std::size_t columns) {
         row.push_back({cell, kTextColour});
         if (i < r.leg_differences.size() && r.leg_differences[i]) {
             TextRun d = difference_run(*r.leg_differences[i]);
-            d.text = " " + d.text;
+            d.text = " " + d.text.substr(0, d.text.size() - 2);
             used += d.text.size();
             row.push_back(std::move(d));
         }
@@ -144,7 +143,7 @@ std::size_t below_panel_columns(std::uint32_t text_scale) {
 void draw_below_screen_panel(Framebuffer& framebuffer, std::uint32_t text_scale, std::span<const PanelLine> lines) {
     const PanelLayout p = PanelLayout::of(framebuffer.width, framebuffer.height, text_scale);
     const std::uint64_t s = std::max<std::uint32_t>(text_scale, 1);
-    draw_panel_at(framebuffer, text_scale, lines, p.left, p.top + p.height + 4 * s, below_panel_columns(text_scale));
+    draw_panel_at(framebuffer, text_scale, lines, p.left, p.top + p.height + 4 * s, p.width);
 }
 
 void draw_note_above(Framebuffer& framebuffer, std::uint32_t text_scale, std::span<const PanelLine> lines,
@@ -156,7 +155,7 @@ void draw_note_above(Framebuffer& framebuffer, std::uint32_t text_scale, std::sp
     const std::uint64_t height = 14 * s + 12 * s * lines.size();
     const std::uint64_t left = framebuffer.width > width ? (framebuffer.width - width) / 2 : 0;
     const std::uint64_t top = bottom > height ? bottom - height : 0;
-    draw_panel_at(framebuffer, text_scale, lines, left, top, columns);
+    draw_panel_at(framebuffer, text_scale, lines, left, top, width);
 }
 
 }  // namespace vh

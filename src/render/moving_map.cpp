@@ -17,9 +17,11 @@ PixelRect moving_map_area(std::uint32_t frame_width, std::uint32_t frame_height,
         if (frame_width <= 2 * margin || frame_height <= top + margin) return {};
         return {margin, top, frame_width - margin, frame_height - margin};
     }
+    // Above the screen panels (a third of the way down) and right of the
+    // HUD's lines.
     const std::uint32_t side = static_cast<std::uint32_t>(0.3f * static_cast<float>(frame_height));
     if (frame_width < side + margin || frame_height < side + margin) return {};
-    return {frame_width - margin - side, frame_height - margin - side, frame_width - margin, frame_height - margin};
+    return {frame_width - margin - side, margin, frame_width - margin, margin + side};
 }
 
 float moving_map_scale(std::uint32_t frame_height, std::uint32_t zoom) {
@@ -37,7 +39,8 @@ void draw_moving_map(Framebuffer& framebuffer, std::uint32_t text_scale, const F
     const MapMarkSizes sizes = MapMarkSizes::for_frame(framebuffer.height);
     const MapTransform t{.area = area,
                          .centre = {flight.x, flight.z},
-                         .scale = moving_map_scale(framebuffer.height, map.zoom),
+                         // The large map shows its ground twice as large too.
+                         .scale = moving_map_scale(framebuffer.height, map.zoom) * (map.size == MapSize::Large ? 2.0f : 1.0f),
                          .up = map.heading_up ? flight.heading : 0.0f,
                          .world_width = static_cast<float>(map.layer->width()),
                          .world_depth = static_cast<float>(map.layer->depth())};

@@ -38,13 +38,13 @@ struct MovingMap {
     std::optional<TrackSample> ghost;          // where the best run was now
 };
 
-// The map's rectangle: a square of 0.3 of the frame's height in the bottom
-// right corner, or the frame below the HUD's lines, 8s from its edges.
+// The map's rectangle: a square of 0.3 of the frame's height in the top
+// right corner, or the frame below the HUD's lines; 8s from the edges.
 PixelRect moving_map_area(std::uint32_t frame_width, std::uint32_t frame_height, std::uint32_t text_scale,
                           MapSize size);
 
-// Pixels per world unit at a zoom level (clamped to the levels), for a
-// frame of this height.
+// Pixels per world unit of the corner map at a zoom level (clamped to the
+// levels), for a frame of this height; the large map's are twice as many.
 float moving_map_scale(std::uint32_t frame_height, std::uint32_t zoom);
 
 // The map around the flight: terrain, the route's legs and circles (the
