@@ -114,8 +114,9 @@ std::vector<PanelLine> results_lines(const RunResults& r, std::size_t columns) {
             used += d.text.size();
             row.push_back(std::move(d));
         }
-        if (used < kCell) row.push_back({std::string(kCell - used, ' '), kTextColour});
-        if (++in_row == per_line || i + 1 == r.legs.size()) {
+        const bool row_ends = ++in_row == per_line || i + 1 == r.legs.size();
+        if (!row_ends && used < kCell) row.push_back({std::string(kCell - used, ' '), kTextColour});
+        if (row_ends) {
             lines.push_back(std::move(row));
             row.clear();
             in_row = 0;

@@ -41,7 +41,8 @@ std::optional<std::uint64_t> RunLog::step(float time, const FlightState& flight,
         confirmed_at_ = time;
         confirmed = now;
     }
-    if (track_.empty() || confirmed || flight.completed || !(time - track_.back().time < kSampleInterval))
+    // (A step of a 60th of a second short of the interval counts: six of them make a tenth.)
+    if (track_.empty() || confirmed || flight.completed || !(time - track_.back().time < kSampleInterval - 1e-3f))
         track_.push_back(sample);
 
     if (flight.completed) {
