@@ -96,7 +96,7 @@ void TrainingAids::restart(const FlightContext& context, std::optional<std::size
     confirmation_until_.reset();
     if (courses_.courses.size() > 1) {
         const Course& c = courses_.courses[course_];
-        course_lines_ = course_lines(course_, courses_.courses.size(), c.title, c.length, course_keys_);
+        course_lines_ = vh::course_lines(course_, courses_.courses.size(), c.title, c.length, course_keys_);
     }
     load_best(context);
 }
@@ -210,7 +210,9 @@ void TrainingAids::draw(FlightContext& context, float rotor_phase, ScreenPanel p
                                                          : std::span<const MapTrackPoint>(),
                               .ghost = ghost};
     }
-    if (confirmation_until_ && now_ns < *confirmation_until_ && aids_.confirmations) frame.note = confirmation_;
+    // The completion's results say what the last note would.
+    if (confirmation_until_ && now_ns < *confirmation_until_ && aids_.confirmations && panel == ScreenPanel::None)
+        frame.note = confirmation_;
     if (panel == ScreenPanel::Completion && aids_.any()) frame.below_panel = results_;
     if (panel == ScreenPanel::Briefing && courses_.courses.size() > 1) frame.below_panel = course_lines_;
 

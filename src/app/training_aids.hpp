@@ -68,6 +68,11 @@ public:
     // The best run of the route flown now, if there is one.
     const std::optional<BestRun>& best() const { return best_; }
     const RunLog& log() const { return log_; }
+    // The last checkpoint's note, the last completed flight's results and
+    // the course's lines, as they are shown.
+    std::span<const PanelLine> confirmation() const { return confirmation_; }
+    std::span<const PanelLine> results() const { return results_; }
+    std::span<const PanelLine> course_lines() const { return course_lines_; }
 
     // How long a confirmation stays on screen.
     static constexpr std::int64_t kConfirmationNs = 3'000'000'000;
