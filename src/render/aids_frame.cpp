@@ -20,27 +20,30 @@ void draw_frame_with_aids(Framebuffer& framebuffer, std::uint32_t text_scale, co
     if (panel != ScreenPanel::None)
         covered = PanelLayout::of(framebuffer.width, framebuffer.height, text_scale)
                       .within(framebuffer.width, framebuffer.height);
-    render_view(framebuffer, terrain, flight, chase, ObjectiveMarker::Shown, covered);
     const bool drawn_view = framebuffer.width >= kSmallestFrame && framebuffer.height >= kSmallestFrame;
+    const bool ghosted = drawn_view && aids.ghost_model && aids.ghost;
+    // With a ghost the view is drawn without the helicopter, which goes in
+    // after it or before it by their distance from the camera (the view
+    // keeps no depth to share), and the marker over both, as the view puts
+    // it over the helicopter.
+    static const AircraftModel kNoHelicopter;
+    std::optional<ChaseRequest> view_chase = chase;
+    if (ghosted && chase) view_chase.emplace(ChaseRequest{kNoHelicopter, chase->orbit, chase->rotor_phase});
+    render_view(framebuffer, terrain, flight, view_chase, ObjectiveMarker::Shown, covered);
     const Camera camera = chase ? Camera::chase(framebuffer.height, terrain, flight, chase->orbit)
                                 : Camera::cockpit(framebuffer.height, flight);
-
-    if (drawn_view && aids.ghost_model && aids.ghost) {
-        const auto ghost = aids.ghost_model->draw(framebuffer, terrain, camera, *aids.ghost, aids.rotor_phase, covered);
-        // The view has no depth to share: a ghost behind the player's
-        // helicopter that overlaps it has the helicopter, and the marker
-        // over it, drawn again.
-        if (ghost && chase && ghost->depth > kChaseDistance) {
-            const float e = camera.eye_height - flight.y;
-            const ScreenPoint own{static_cast<float>(framebuffer.width) / 2,
-                                  camera.horizon + camera.focal * (e - kEyeLift) / kChaseDistance};
-            const float own_radius = camera.focal * aids.ghost_model->radius() / kChaseDistance;
-            if (std::hypot(ghost->centre.x - own.x, ghost->centre.y - own.y) < ghost->radius + own_radius) {
-                draw_aircraft(chase->model, framebuffer, camera.horizon, camera.focal, chase->orbit.yaw, e,
-                              kChaseDistance, chase->rotor_phase, covered);
-                draw_marker(framebuffer, terrain, flight, camera);
-            }
-        }
+    if (ghosted) {
+        const auto draw_helicopter = [&] {
+            if (chase)
+                draw_aircraft(chase->model, framebuffer, camera.horizon, camera.focal, chase->orbit.yaw,
+                              camera.eye_height - flight.y, kChaseDistance, chase->rotor_phase, covered);
+        };
+        const std::optional<float> depth = aids.ghost_model->depth(terrain, camera, *aids.ghost);
+        const bool ghost_behind = depth && *depth > kChaseDistance;
+        if (!ghost_behind) draw_helicopter();
+        aids.ghost_model->draw(framebuffer, terrain, camera, *aids.ghost, aids.rotor_phase, covered);
+        if (ghost_behind) draw_helicopter();
+        draw_marker(framebuffer, terrain, flight, camera);
     }
 
     draw_hud(framebuffer, text_scale, flight, TrainingProgress::of(training), hints);

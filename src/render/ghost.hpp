@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "core/framebuffer.hpp"
 #include "formats/aircraft_model.hpp"
@@ -32,7 +34,8 @@ struct GhostOnFrame {
 // sees a helicopter straight ahead of its camera; the ghost is put there by
 // moving each of its vertices, every frame, to where the view's camera sees
 // it, into a second copy kept for the purpose (nothing is allocated per
-// frame).
+// frame). Triangles too small to cover a pixel where the ghost is are left
+// out, so a distant ghost costs less than a near one.
 class GhostModel {
 public:
     explicit GhostModel(const AircraftModel& model);
@@ -45,14 +48,26 @@ public:
     std::optional<GhostOnFrame> draw(Framebuffer& framebuffer, const Terrain& terrain, const Camera& camera,
                                      const TrackSample& pose, float rotor_phase, const PixelRect& covered = {});
 
+    // How far in front of the camera the ghost at `pose` is, when draw
+    // would draw it.
+    std::optional<float> depth(const Terrain& terrain, const Camera& camera, const TrackSample& pose) const;
+
     // The lighter model, as it is drawn.
     const AircraftModel& model() const { return lighter_; }
     // The distance from the model's origin to its farthest vertex.
     float radius() const { return radius_; }
 
 private:
+    // The ghost's origin seen from the camera: its repeat nearest the eye,
+    // its height, and how far ahead and to the right of the eye it is.
+    struct Place {
+        float x, z, y, ahead, across;
+    };
+    std::optional<Place> place(const Terrain& terrain, const Camera& camera, const TrackSample& pose) const;
+
     AircraftModel lighter_;
     AircraftModel placed_;
+    std::vector<float> areas_;  // each triangle's, in world units
     float radius_ = 0;
 };
 

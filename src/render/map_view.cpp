@@ -217,6 +217,16 @@ void draw_map_terrain(Framebuffer& framebuffer, const MapLayer& layer, const Map
         std::uint64_t fx = fixed_wrapped(map.centre.x + u * c + v * s, w);
         std::uint64_t fz = fixed_wrapped(map.centre.z - u * s + v * c, d);
         std::uint32_t* row = framebuffer.pixels.data() + static_cast<std::size_t>(y) * framebuffer.width;
+        if (step_z == 0) {
+            // North up (the usual map): a row of the frame is a row of cells.
+            const std::uint32_t* cells = layer.row(static_cast<std::uint32_t>(fz >> 32));
+            for (std::int64_t x = clip.left; x < clip.right; ++x) {
+                row[x] = cells[fx >> 32];
+                fx += step_x;
+                if (fx >= wrap_x) fx -= wrap_x;
+            }
+            continue;
+        }
         for (std::int64_t x = clip.left; x < clip.right; ++x) {
             row[x] = layer.colour(static_cast<std::uint32_t>(fx >> 32), static_cast<std::uint32_t>(fz >> 32));
             fx += step_x;
@@ -287,13 +297,45 @@ void draw_map_circle(Framebuffer& framebuffer, const MapTransform& map, WorldPoi
 void draw_map_track(Framebuffer& framebuffer, const MapTransform& map, std::span<const MapTrackPoint> points,
                     float thickness) {
     const Clip clip = map_clip(framebuffer, map);
-    if (clip.empty() || !usable(map)) return;
+    if (clip.empty() || !usable(map) || points.size() < 2) return;
+    const float w = map.world_width, d = map.world_depth;
+    // A track is thousands of short steps. When the map shows less than
+    // half the world each way, a step shorter than a quarter of it meets
+    // the map at its repeat nearest the centre or not at all: each is
+    // placed by one rounding and tested against the map's box of world
+    // positions before it is drawn. Anything else takes the general way.
+    const WorldBox view = world_box(map, thickness + 1);
+    const bool one_repeat = view.x1 - view.x0 < w / 2 && view.z1 - view.z0 < d / 2;
+    const float cx = (static_cast<float>(map.area.left) + static_cast<float>(map.area.right)) / 2;
+    const float cy = (static_cast<float>(map.area.top) + static_cast<float>(map.area.bottom)) / 2;
+    const float a = map.scale * std::cos(map.up), b = map.scale * std::sin(map.up);
+    const auto screen = [&](float x, float z) {
+        const float dx = x - map.centre.x, dz = z - map.centre.z;
+        return ScreenPoint{cx + a * dx - b * dz, cy - (b * dx + a * dz)};
+    };
     for (std::size_t i = 1; i < points.size(); ++i) {
         const MapTrackPoint& p = points[i];
         if (p.breaks) continue;
-        const WorldPoint a{points[i - 1].x, points[i - 1].z};
-        const WorldPoint b{a.x + shortest_offset(a.x, p.x, map.world_width), a.z + shortest_offset(a.z, p.z, map.world_depth)};
-        draw_map_line(framebuffer, map, a, b, thickness, p.colour);
+        const MapTrackPoint& q = points[i - 1];
+        // Track points lie on the terrain: one step of wrap is enough.
+        float dx = p.x - q.x, dz = p.z - q.z;
+        dx += dx >= w / 2 ? -w : dx < -w / 2 ? w : 0.0f;
+        dz += dz >= d / 2 ? -d : dz < -d / 2 ? d : 0.0f;
+        if (!(std::fabs(dx) < w / 2 && std::fabs(dz) < d / 2)) {
+            dx = shortest_offset(q.x, p.x, w);
+            dz = shortest_offset(q.z, p.z, d);
+        }
+        if (!one_repeat || !(std::fabs(dx) < w / 4 && std::fabs(dz) < d / 4)) {
+            draw_map_line(framebuffer, map, {q.x, q.z}, {q.x + dx, q.z + dz}, thickness, p.colour);
+            continue;
+        }
+        const float x0 = q.x - w * std::floor((q.x - map.centre.x) / w + 0.5f);
+        const float z0 = q.z - d * std::floor((q.z - map.centre.z) / d + 0.5f);
+        const float x1 = x0 + dx, z1 = z0 + dz;
+        if (std::max(x0, x1) < view.x0 || std::min(x0, x1) > view.x1 || std::max(z0, z1) < view.z0 ||
+            std::min(z0, z1) > view.z1)
+            continue;
+        draw_line(framebuffer, map.area, screen(x0, z0), screen(x1, z1), thickness, p.colour);
     }
 }
 

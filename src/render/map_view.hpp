@@ -47,6 +47,8 @@ public:
     std::uint32_t depth() const { return depth_; }
     // Cell (column x, row z), both inside the terrain.
     std::uint32_t colour(std::uint32_t x, std::uint32_t z) const { return colours_[std::size_t{z} * width_ + x]; }
+    // Row z, `width()` colours.
+    const std::uint32_t* row(std::uint32_t z) const { return colours_.data() + std::size_t{z} * width_; }
 
 private:
     std::uint32_t width_ = 0;

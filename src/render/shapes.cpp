@@ -71,10 +71,12 @@ void draw_line(Framebuffer& fb, const PixelRect& clip, ScreenPoint a, ScreenPoin
     const std::int64_t width = std::max<std::int64_t>(1, saturating_cast<std::int64_t>(std::round(thickness)));
     const std::int64_t before = width / 2;
     const bool along_x = std::fabs(dx) >= std::fabs(dy);
+    const float step_x = steps == 0 ? 0.0f : dx / static_cast<float>(steps);
+    const float step_y = steps == 0 ? 0.0f : dy / static_cast<float>(steps);
     for (std::int64_t i = 0; i <= steps; ++i) {
-        const float t = steps == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(steps);
-        const std::int64_t x = pixel_of(a.x + dx * t);
-        const std::int64_t y = pixel_of(a.y + dy * t);
+        const float t = static_cast<float>(i);
+        const std::int64_t x = pixel_of(a.x + step_x * t);
+        const std::int64_t y = pixel_of(a.y + step_y * t);
         if (along_x) {
             for (std::int64_t k = y - before; k < y - before + width; ++k) span(fb, bb, k, x, x + 1, colour);
         } else {
@@ -88,17 +90,28 @@ void fill_triangle(Framebuffer& fb, const PixelRect& clip, ScreenPoint a, Screen
     const Bounds bb = bounds(fb, clip);
     const float area = edge(a, b, c);
     if (!(std::fabs(area) > 1e-6f) || !finite(a) || !finite(b) || !finite(c)) return;
-    const std::int64_t x0 = std::max(bb.left, pixel_of(std::min({a.x, b.x, c.x})));
-    const std::int64_t x1 = std::min(bb.right, pixel_of(std::max({a.x, b.x, c.x})) + 1);
     const std::int64_t y0 = std::max(bb.top, pixel_of(std::min({a.y, b.y, c.y})));
     const std::int64_t y1 = std::min(bb.bottom, pixel_of(std::max({a.y, b.y, c.y})) + 1);
     const float sign = area > 0 ? 1.0f : -1.0f;
+    const std::array<std::pair<ScreenPoint, ScreenPoint>, 3> edges{{{a, b}, {b, c}, {c, a}}};
+    // Row by row: each edge keeps the pixel centres on one side of it, a
+    // bound on px that is linear in the row; the span is where all three hold.
     for (std::int64_t y = y0; y < y1; ++y) {
-        std::uint32_t* row = fb.pixels.data() + static_cast<std::size_t>(y) * fb.width;
-        for (std::int64_t x = x0; x < x1; ++x) {
-            const ScreenPoint p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
-            if (sign * edge(a, b, p) >= 0 && sign * edge(b, c, p) >= 0 && sign * edge(c, a, p) >= 0) row[x] = colour;
+        const float py = static_cast<float>(y) + 0.5f;
+        float lo = static_cast<float>(bb.left), hi = static_cast<float>(bb.right);
+        bool empty = false;
+        for (const auto& [p, q] : edges) {
+            // sign * ((q.x - p.x)(py - p.y) - (q.y - p.y)(px - p.x)) >= 0
+            const float k = -sign * (q.y - p.y);
+            const float c0 = sign * (q.x - p.x) * (py - p.y) + sign * (q.y - p.y) * p.x;
+            if (k > 0) lo = std::max(lo, -c0 / k);
+            else if (k < 0) hi = std::min(hi, -c0 / k);
+            else if (c0 < 0) empty = true;
         }
+        if (empty || lo > hi) continue;
+        const std::int64_t x0 = std::max(bb.left, saturating_cast<std::int64_t>(std::ceil(lo - 0.5f)));
+        const std::int64_t x1 = std::min(bb.right, saturating_cast<std::int64_t>(std::floor(hi - 0.5f)) + 1);
+        if (x0 < x1) span(fb, bb, y, x0, x1, colour);
     }
 }
 
@@ -124,16 +137,28 @@ void draw_arrow(Framebuffer& fb, const PixelRect& clip, ScreenPoint centre, floa
 void fill_disc(Framebuffer& fb, const PixelRect& clip, ScreenPoint centre, float radius, std::uint32_t colour,
                std::uint32_t weight, float ring, std::uint32_t ring_colour) {
     const Bounds bb = bounds(fb, clip);
-    if (!finite(centre) || !std::isfinite(radius) || !std::isfinite(ring)) return;
-    const std::int64_t x0 = std::max(bb.left, pixel_of(centre.x - radius)), x1 = std::min(bb.right, pixel_of(centre.x + radius) + 1);
+    if (!finite(centre) || !std::isfinite(radius) || !std::isfinite(ring) || !(radius > 0)) return;
     const std::int64_t y0 = std::max(bb.top, pixel_of(centre.y - radius)), y1 = std::min(bb.bottom, pixel_of(centre.y + radius) + 1);
+    const float inner = std::max(0.0f, radius - ring);
+    // Row by row: the disc's span, and within it the span inside the ring.
+    const auto half_width = [&](float r, float dy) { return r > std::fabs(dy) ? std::sqrt(r * r - dy * dy) : -1.0f; };
     for (std::int64_t y = y0; y < y1; ++y) {
-        std::uint32_t* row = fb.pixels.data() + static_cast<std::size_t>(y) * fb.width;
-        for (std::int64_t x = x0; x < x1; ++x) {
-            const float d = std::hypot(static_cast<float>(x) + 0.5f - centre.x, static_cast<float>(y) + 0.5f - centre.y);
-            if (d > radius) continue;
-            row[x] = d > radius - ring ? ring_colour : blend(row[x], colour, std::min<std::uint32_t>(weight, 256));
+        const float dy = static_cast<float>(y) + 0.5f - centre.y;
+        const float outer_half = half_width(radius, dy);
+        if (outer_half < 0) continue;
+        // Pixels whose centres lie within the span.
+        const std::int64_t xa = std::max(bb.left, saturating_cast<std::int64_t>(std::ceil(centre.x - outer_half - 0.5f)));
+        const std::int64_t xb = std::min(bb.right, saturating_cast<std::int64_t>(std::floor(centre.x + outer_half - 0.5f)) + 1);
+        const float inner_half = half_width(inner, dy);
+        std::int64_t ia = xb, ib = xb;
+        if (inner_half >= 0) {
+            ia = std::max(xa, saturating_cast<std::int64_t>(std::ceil(centre.x - inner_half - 0.5f)));
+            ib = std::min(xb, saturating_cast<std::int64_t>(std::floor(centre.x + inner_half - 0.5f)) + 1);
+            ib = std::max(ib, ia);
         }
+        std::uint32_t* row = fb.pixels.data() + static_cast<std::size_t>(y) * fb.width;
+        for (std::int64_t x = xa; x < xb; ++x)
+            row[x] = x >= ia && x < ib ? blend(row[x], colour, std::min<std::uint32_t>(weight, 256)) : ring_colour;
     }
 }
 

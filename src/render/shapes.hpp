@@ -43,8 +43,14 @@ void fill_disc(Framebuffer& framebuffer, const PixelRect& clip, ScreenPoint cent
 void fill_box(Framebuffer& framebuffer, const PixelRect& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1,
               std::int64_t y1, std::uint32_t colour, std::uint32_t weight = 256);
 
-// The pixel a coordinate falls in.
-inline std::int64_t pixel_of(float v) { return saturating_cast<std::int64_t>(std::floor(v)); }
+// The pixel a coordinate falls in: the floor, saturated. (Without SSE4.1
+// std::floor is a call into the maths library; this is a few instructions.)
+inline std::int64_t pixel_of(float v) {
+    constexpr float kReach = 1e15f;
+    if (!(v > -kReach && v < kReach)) return saturating_cast<std::int64_t>(v);
+    const auto i = static_cast<std::int64_t>(v);
+    return v < static_cast<float>(i) ? i - 1 : i;
+}
 
 // The whole frame as a clip.
 inline PixelRect whole_frame(const Framebuffer& framebuffer) { return {0, 0, framebuffer.width, framebuffer.height}; }

@@ -260,6 +260,53 @@ TEST(AidsFrame, WithoutAnyAidTheFrameIsDrawFramesOwn) {
     }
 }
 
+TEST(AidsFrame, TheGhostBehindThePlayersHelicopterNeverCoversItInFrontItDoes) {
+    std::mt19937_64 rng(11);
+    const Terrain terrain = test::flat_terrain(256, 256, 40, 3);
+    AircraftModel model = test::random_model(rng, 60);
+    const auto route = parse_training_route(std::span(reinterpret_cast<const std::uint8_t*>(kBuiltInRoute.data()),
+                                                      kBuiltInRoute.size()))
+                           .value();
+    FlightState flight = flying(terrain, 0);
+    const TrainingState training(route, flight);
+    GhostModel ghost(model);
+    const std::optional<ChaseRequest> chase(ChaseRequest{model, CameraOrbit{0, 0.16f}, 0.5f});
+    const auto with_ghost = [&](float ahead) {
+        Framebuffer fb(640, 360);
+        AidsFrame aids;
+        aids.ghost_model = &ghost;
+        aids.ghost = TrackSample{.time = 0, .x = flight.x, .z = flight.z + ahead, .altitude = flight.altitude,
+                                 .heading = 0};
+        aids.rotor_phase = 0.5f;
+        draw_frame_with_aids(fb, 1, terrain, flight, training, chase, ScreenPanel::None, kHudHintLines, aids);
+        return fb;
+    };
+    Framebuffer plain(640, 360), bare(640, 360);
+    draw_frame(plain, 1, terrain, flight, training, chase);
+    static const AircraftModel none;
+    draw_frame(bare, 1, terrain, flight, training, ChaseRequest{none, chase->orbit, 0.5f});
+    // Out of sight (behind the camera): the frame is the plain one, though
+    // the helicopter and the marker were drawn apart from the view.
+    EXPECT_TRUE(test::same_pixels(plain, with_ghost(-60)));
+    // Farther along the same line of sight: every pixel of the player's
+    // helicopter stays; nearer the camera, the ghost hides some of them.
+    // (In front: as near the camera as the ghost is drawn.)
+    ASSERT_LT(ghost.radius() + 5, kChaseDistance - 2);
+    const Framebuffer behind = with_ghost(15), in_front = with_ghost(ghost.radius() + 5 - kChaseDistance);
+    std::size_t helicopter = 0, kept_behind = 0, kept_in_front = 0, ghost_shown = 0;
+    for (std::size_t i = 0; i < plain.pixels.size(); ++i) {
+        ghost_shown += behind.pixels[i] != plain.pixels[i];
+        if (plain.pixels[i] == bare.pixels[i]) continue;
+        ++helicopter;
+        kept_behind += behind.pixels[i] == plain.pixels[i];
+        kept_in_front += in_front.pixels[i] == plain.pixels[i];
+    }
+    EXPECT_GT(helicopter, 1000u);
+    EXPECT_GT(ghost_shown, 100u);
+    EXPECT_EQ(kept_behind, helicopter);
+    EXPECT_LT(kept_in_front, helicopter * 9 / 10);
+}
+
 TEST(AidsFrame, TheMapAndTheResultsKeepOffTheHudAndTheScreenPanel) {
     for (const auto& [w, h, s] : {std::tuple{1280u, 720u, 2u}, {1920u, 1080u, 3u}, {3840u, 2160u, 6u}}) {
         const PixelRect corner = moving_map_area(w, h, s, MapSize::Corner);
