@@ -82,7 +82,7 @@ FlightInput FlightSession::control_input(std::int64_t now_ns) const {
 Status FlightSession::frame(std::int64_t now) {
     const bool completed = context_.flight.completed;
     player_.read_input(window_, !briefing_ && !completed, now);
-    const std::optional<std::size_t> course = aids_.read_input(window_, briefing_ && !completed, now);
+    const std::optional<std::size_t> course = aids_.read_input(window_, briefing_ && !completed);
 
     if (course) {
         // Another course replaces the route and starts its training afresh.

@@ -36,6 +36,8 @@ TrainingAids::TrainingAids(const FlightContext& context, const PlayerSetup& setu
     }
     const KeyNames keys = key_names(setup.settings);
     course_keys_ = keys.course_previous + "/" + keys.course_next;
+    // An hour of samples, and the point where the helicopter is now.
+    track_.reserve(36'001);
     restart(context);
 }
 
@@ -45,8 +47,7 @@ std::optional<std::size_t> TrainingAids::remembered_course() const {
     return i != course_ ? std::optional<std::size_t>(i) : std::nullopt;
 }
 
-std::optional<std::size_t> TrainingAids::read_input(const FrameWindow& window, bool briefing, std::int64_t now_ns) {
-    (void)now_ns;
+std::optional<std::size_t> TrainingAids::read_input(const FrameWindow& window, bool briefing) {
     const AidSettings before = aids_;
     if (pressed(window, Key::H)) aids_.heading_cue = !aids_.heading_cue;
     if (pressed(window, Key::N)) aids_.map = !aids_.map;

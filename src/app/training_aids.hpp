@@ -42,7 +42,7 @@ public:
 
     // Reads the aids' keys, and on the briefing screen the course keys:
     // the course picked, when another one was.
-    std::optional<std::size_t> read_input(const FrameWindow& window, bool briefing, std::int64_t now_ns);
+    std::optional<std::size_t> read_input(const FrameWindow& window, bool briefing);
 
     // A new attempt at the route the context now flies: after a restart, or
     // with another course (`course`, when picked).
