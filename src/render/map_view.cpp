@@ -329,8 +329,18 @@ void draw_map_track(Framebuffer& framebuffer, const MapTransform& map, std::span
             draw_map_line(framebuffer, map, {q.x, q.z}, {q.x + dx, q.z + dz}, thickness, p.colour);
             continue;
         }
-        const float x0 = q.x - w * std::floor((q.x - map.centre.x) / w + 0.5f);
-        const float z0 = q.z - d * std::floor((q.z - map.centre.z) / d + 0.5f);
+        // The repeat of q within half the world of the centre (points on the
+        // terrain and a centre near it are at most one repeat away).
+        const auto nearest = [](float v, float centre, float length) {
+            for (int k = 0; k < 4 && v - centre >= length / 2; ++k) v -= length;
+            for (int k = 0; k < 4 && v - centre < -length / 2; ++k) v += length;
+            return v;
+        };
+        const float x0 = nearest(q.x, map.centre.x, w), z0 = nearest(q.z, map.centre.z, d);
+        if (!(std::fabs(x0 - map.centre.x) < w / 2 && std::fabs(z0 - map.centre.z) < d / 2)) {
+            draw_map_line(framebuffer, map, {q.x, q.z}, {q.x + dx, q.z + dz}, thickness, p.colour);
+            continue;
+        }
         const float x1 = x0 + dx, z1 = z0 + dz;
         if (std::max(x0, x1) < view.x0 || std::min(x0, x1) > view.x1 || std::max(z0, z1) < view.z0 ||
             std::min(z0, z1) > view.z1)

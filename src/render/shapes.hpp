@@ -45,7 +45,7 @@ void fill_box(Framebuffer& framebuffer, const PixelRect& clip, std::int64_t x0, 
 
 // The pixel a coordinate falls in: the floor, saturated. (Without SSE4.1
 // std::floor is a call into the maths library; this is a few instructions.)
-inline std::int64_t pixel_of(float v) {
+[[gnu::always_inline]] inline std::int64_t pixel_of(float v) {
     constexpr float kReach = 1e15f;
     if (!(v > -kReach && v < kReach)) return saturating_cast<std::int64_t>(v);
     const auto i = static_cast<std::int64_t>(v);

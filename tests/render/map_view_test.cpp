@@ -214,6 +214,32 @@ TEST(MapMarks, ATrackCrossingTheWorldsEdgeIsJoinedTheShortWayRound) {
     EXPECT_EQ(count(broken, 0xAA0000), 0u);
 }
 
+TEST(MapMarks, ATrackLooksTheSameFromAnyRepeatOfTheCentreAndAtAnySize) {
+    // A long winding track on a 64-unit world, seen from the centre, from a
+    // repeat of it far away and on a map wider than the world.
+    std::vector<MapTrackPoint> track;
+    for (int i = 0; i < 400; ++i) {
+        const float t = static_cast<float>(i) * 0.05f;
+        track.push_back({.x = wrap_float(30 + 6 * t + 8 * std::sin(t), 64), .z = wrap_float(20 + 9 * std::cos(t * 0.7f), 64),
+                         .colour = 0xAA00AA, .breaks = i == 200});
+    }
+    const auto drawn = [&](WorldPoint centre, float scale, PixelRect area) {
+        Framebuffer fb = paper(300, 300);
+        draw_map_track(fb, transform(area, centre, scale, 0.3f, 64), track, 2);
+        return fb;
+    };
+    const Framebuffer near = drawn({32, 32}, 4, {0, 0, 300, 300});
+    const Framebuffer far = drawn({32 - 64 * 40, 32 + 64 * 7}, 4, {0, 0, 300, 300});
+    const std::size_t n = count(near, 0xAA00AA);
+    EXPECT_GT(n, 1000u);
+    EXPECT_NEAR(static_cast<double>(count(far, 0xAA00AA)), static_cast<double>(n), static_cast<double>(n) * 0.02);
+    // Wider than the world: the track shows at every repeat, as the general
+    // way draws it, a tile's worth at each.
+    const Framebuffer wide = drawn({32, 32}, 1, {0, 0, 300, 300});
+    const Framebuffer tile = drawn({32, 32}, 1, {118, 118, 182, 182});
+    EXPECT_GT(count(wide, 0xAA00AA), 10 * count(tile, 0xAA00AA) / 2);
+}
+
 TEST(MapMarks, TheArrowPointsAlongTheHeadingAsTheMapIsTurned) {
     struct Case {
         float heading, up;
