@@ -47,7 +47,7 @@ CourseList CourseList::of(std::vector<CourseFile> files, const Terrain& terrain)
         const WorldPoint start = start_position(terrain);
         const auto off = name.empty() ? std::nullopt : first_point_off_terrain(*route, start.x, start.z, terrain);
         if (off) {
-            list.problems.push_back(name + ": point " + std::to_string(*off) + " lies off the terrain");
+            list.problems.push_back(name + ": point " + std::to_string(*off).append(" lies off the terrain"));
             return;
         }
         list.courses.push_back({std::move(name), std::move(title), std::move(bytes), route_length(*route)});

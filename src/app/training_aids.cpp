@@ -30,8 +30,8 @@ TrainingAids::TrainingAids(const FlightContext& context, const PlayerSetup& setu
         courses_ = CourseList::of(setup.courses, context.terrain);
         if (!courses_.problems.empty()) {
             std::string more;
-            if (courses_.problems.size() > 1) more = "+" + std::to_string(courses_.problems.size() - 1);
-            note("CURSO IGNORADO: " + courses_.problems.front(), more);
+            if (courses_.problems.size() > 1) more.append("+").append(std::to_string(courses_.problems.size() - 1));
+            note(std::string("CURSO IGNORADO: ").append(courses_.problems.front()), more);
         }
     }
     const KeyNames keys = key_names(setup.settings);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <string_view>
 
 #include "core/numeric.hpp"
 #include "render/panel.hpp"
@@ -15,6 +17,14 @@ constexpr std::uint32_t kAidTitleColour = 0x8CAE73;
 constexpr std::uint32_t kAidBodyColour = 0x152529;
 // The course's name stands out as the map's current circle does.
 constexpr std::uint32_t kCourseTitleColour = 0xFFD23C;
+
+// Pieces joined by appending: g++ 12 at -O3 misreads a literal put in front
+// of a temporary string as an overlapping copy (-Wrestrict).
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::string out;
+    for (const std::string_view piece : pieces) out.append(piece);
+    return out;
+}
 
 std::size_t line_length(const PanelLine& line) {
     std::size_t n = 0;
@@ -59,7 +69,7 @@ TextRun difference_run(float difference) {
     const float tenths = std::round(difference * 10.0f);
     if (tenths == 0.0f || !std::isfinite(tenths)) return {"+0.0 S", kTextColour};
     const bool gained = tenths < 0;
-    return {(gained ? "-" : "+") + seconds_text(std::fabs(difference)), gained ? kGainColour : kLossColour};
+    return {joined({gained ? "-" : "+", seconds_text(std::fabs(difference))}), gained ? kGainColour : kLossColour};
 }
 
 std::vector<PanelLine> confirmation_lines(std::uint64_t objective, bool landing, float leg_time,
@@ -78,12 +88,12 @@ std::vector<PanelLine> confirmation_lines(std::uint64_t objective, bool landing,
 std::vector<PanelLine> results_lines(const RunResults& r, std::size_t columns) {
     std::vector<PanelLine> lines;
     lines.push_back({{"RESULTADO DO VOO", kTextColour}});
-    PanelLine total{{"TOTAL " + seconds_text(r.total), kTextColour}};
+    PanelLine total{{joined({"TOTAL ", seconds_text(r.total)}), kTextColour}};
     if (r.new_best) {
         total.push_back({"  NOVO RECORDE", kGainColour});
-        if (r.best_total) total.push_back({" (ANTES " + seconds_text(*r.best_total) + ")", kTextColour});
+        if (r.best_total) total.push_back({joined({" (ANTES ", seconds_text(*r.best_total), ")"}), kTextColour});
     } else if (r.best_total) {
-        total.push_back({"  RECORDE " + seconds_text(*r.best_total) + " ", kTextColour});
+        total.push_back({joined({"  RECORDE ", seconds_text(*r.best_total), " "}), kTextColour});
         total.push_back(difference_run(r.total - *r.best_total));
     }
     lines.push_back(std::move(total));
@@ -91,10 +101,10 @@ std::vector<PanelLine> results_lines(const RunResults& r, std::size_t columns) {
         const std::string rate = seconds_text(r.landing->descent_rate);
         const std::string distance = seconds_text(r.landing->distance);
         // The figures without the seconds' " S".
-        lines.push_back({{"POUSO " + std::string(landing_word(r.landing->grade)), kTextColour},
-                         {"  DESCIDA " + rate.substr(0, rate.size() - 2) + "/S  A " +
-                              distance.substr(0, distance.size() - 2) + " DO MARCADOR",
-                          kTextColour}});
+        const std::string_view rate_figure = std::string_view(rate).substr(0, rate.size() - 2);
+        const std::string_view distance_figure = std::string_view(distance).substr(0, distance.size() - 2);
+        lines.push_back({{joined({"POUSO ", landing_word(r.landing->grade)}), kTextColour},
+                         {joined({"  DESCIDA ", rate_figure, "/S  A ", distance_figure, " DO MARCADOR"}), kTextColour}});
     }
     // The legs side by side: "1 12.5 S -0.4", the difference in seconds too.
     constexpr std::size_t kCell = 16;
@@ -105,12 +115,12 @@ std::vector<PanelLine> results_lines(const RunResults& r, std::size_t columns) {
         if (in_row > 0) row.push_back({" ", kTextColour});
         TextLine number;
         number << i + 1;
-        std::string cell = std::string(number.view()) + " " + seconds_text(r.legs[i]);
+        std::string cell = joined({number.view(), " ", seconds_text(r.legs[i])});
         std::size_t used = cell.size();
         row.push_back({cell, kTextColour});
         if (i < r.leg_differences.size() && r.leg_differences[i]) {
             TextRun d = difference_run(*r.leg_differences[i]);
-            d.text = " " + d.text.substr(0, d.text.size() - 2);
+            d.text = joined({" ", std::string_view(d.text).substr(0, d.text.size() - 2)});
             used += d.text.size();
             row.push_back(std::move(d));
         }
@@ -132,7 +142,7 @@ std::vector<PanelLine> course_lines(std::size_t index, std::size_t count, std::s
     TextLine second;
     second << "EXTENSAO " << saturating_cast<std::uint64_t>(std::round(std::max(length, 0.0f))) << "  ";
     return {{{std::string(first.view()), kTextColour}, {std::string(title), kCourseTitleColour}},
-            {{std::string(second.view()), kTextColour}, {std::string(keys) + ": TROCAR", kTextColour}}};
+            {{std::string(second.view()), kTextColour}, {joined({keys, ": TROCAR"}), kTextColour}}};
 }
 
 std::size_t below_panel_columns(std::uint32_t text_scale) {

@@ -110,7 +110,9 @@ TextResult<BestRun> parse_best_run(std::string_view text) {
     std::size_t number_of_line = 0;
     float legs_sum = 0;
     const auto fail = [&](std::string_view what) {
-        return std::unexpected("line " + std::to_string(number_of_line) + ": " + std::string(what));
+        std::string message = "line ";
+        message.append(std::to_string(number_of_line)).append(": ").append(what);
+        return std::unexpected(std::move(message));
     };
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -134,7 +136,7 @@ TextResult<BestRun> parse_best_run(std::string_view text) {
         case Expect::Terrain: {
             const std::string_view key = expect == Expect::Route ? "route" : "terrain";
             const std::optional<std::uint64_t> digest = w.size() == 2 && w[0] == key ? hex_number(w[1]) : std::nullopt;
-            if (!digest) return fail("expected " + std::string(key) + " and 16 hexadecimal digits");
+            if (!digest) return fail(std::string("expected ").append(key).append(" and 16 hexadecimal digits"));
             (expect == Expect::Route ? run.route_digest : run.terrain_digest) = *digest;
             expect = expect == Expect::Route ? Expect::Terrain : Expect::Total;
             continue;
