@@ -99,12 +99,19 @@ bench: build
 		esac; \
 	done
 
-# The README's pictures, drawn by the data inspector from the demo data set.
+# The README's pictures, drawn by the data inspector from the demo data set
+# and its courses.
 PICTURE = $(BUILD)/varnholt3-res frame $(BUILD)/data/RESOURCE.RES --force --size 640x360
 pictures: build
 	$(PICTURE) --altitude 18 --pitch 0.2 --yaw 2.6 --heading 3.5 --rotor 0.4 -o docs/frame-chase.png
 	$(PICTURE) --cockpit --altitude 35 --heading 1.4 -o docs/frame-cockpit.png
 	$(PICTURE) --altitude 25 --pitch 0.55 --yaw -0.5 --rotor 0.4 --panel briefing -o docs/panel-briefing.png
+	$(PICTURE) --route $(BUILD)/data/routes/03-rio.route --flown 16 --cue --map corner --heading-up --ghost 1.2 \
+		--pitch 0.3 -o docs/aids-cue-map-ghost.png
+	$(PICTURE) --route $(BUILD)/data/routes/05-travessia-longa.route --flown 45 --map large --cue --ghost 4 \
+		-o docs/aids-large-map.png
+	$(PICTURE) --route $(BUILD)/data/routes/01-vale.route --results --map corner --yaw 2.6 --pitch 0.3 \
+		-o docs/aids-results.png
 	cd $(BUILD)/data && ../varnholt3-mvp --smoke --record ../self-test-flight.csv --force > /dev/null
 	$(BUILD)/varnholt3-res map $(BUILD)/data/RESOURCE.RES --track $(BUILD)/self-test-flight.csv --scale 0.5 \
 		--force -o docs/map-self-test.png

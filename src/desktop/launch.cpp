@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "core/safe_text.hpp"
+#include "desktop/course_files.hpp"
 #include "desktop/record_file.hpp"
 #include "desktop/sdl_window.hpp"
 #include "desktop/self_test.hpp"
 #include "desktop/settings_file.hpp"
+#include "desktop/user_files.hpp"
 #include "desktop/window_loop.hpp"
 
 namespace vh {
@@ -40,9 +42,16 @@ Status launch(const LaunchOptions& options, std::ostream& out) {
             setup.remember = [path = *file](bool muted, bool fullscreen) {
                 return remember_settings(path, muted, fullscreen);
             };
+            setup.remember_aids = [path = *file](const AidSettings& aids, std::string_view course) {
+                return remember_aids(path, aids, course);
+            };
             setup.settings = read.settings;
         }
-        return run_window(context, create_sdl_window, clock, setup);
+        // The courses beside the archive, unless the route was given.
+        if (!options.training_path) setup.courses = find_courses(kCourseFolder);
+        // The player's screenshots and best runs.
+        DesktopFiles files = DesktopFiles::from_environment(true);
+        return run_window(context, create_sdl_window, clock, setup, files);
     };
     const Status flown = fly();
     // The record of a flight that failed is kept too: it shows how.

@@ -11,6 +11,9 @@
 #include "core/numeric.hpp"
 #include "formats/archive_writer.hpp"
 #include "render/frame.hpp"
+#include "render/heading_cue.hpp"
+#include "render/moving_map.hpp"
+#include "render/panel.hpp"
 #include "render/view.hpp"
 #include "res_support.hpp"
 #include "support/flight_archive.hpp"
@@ -131,6 +134,61 @@ TEST(ResFrame, FailuresOfTheFlightsStartUpAreReported) {
         const auto run = run_res(c.args, dir.path());
         EXPECT_EQ(run.status, 1) << c.error;
         EXPECT_EQ(run.out, "") << c.error;
+        EXPECT_EQ(run.err, c.error + "\n");
+    }
+}
+
+// The aids as the inspector draws them: each only in its own place, the
+// rest of the frame the plain one; the results below the completion panel.
+TEST(ResFrame, TheAidsAreDrawnInTheirPlacesOverTheFrame) {
+    TempDir dir;
+    const std::string archive = VH_DEMO_ARCHIVE;
+    const auto picture = [&](std::vector<std::string> options) {
+        std::vector<std::string> args{"frame", archive, "--size", "640x360", "-o", "aids.png", "--force"};
+        args.insert(args.end(), options.begin(), options.end());
+        const auto run = run_res(args, dir.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        return read_rgb_png(dir.file("aids.png"));
+    };
+    const Framebuffer plain = picture({"--flown", "0"});
+    const Framebuffer aided = picture({"--flown", "0", "--cue", "--map", "corner"});
+    const PixelRect map = moving_map_area(640, 360, 1, MapSize::Corner);
+    const HeadingCueLayout cue = HeadingCueLayout::of(640, 360, 1);
+    std::size_t in_map = 0, in_cue = 0;
+    for (std::uint32_t y = 0; y < 360; ++y) {
+        for (std::uint32_t x = 0; x < 640; ++x) {
+            const bool differs = plain.at(x, y) != aided.at(x, y);
+            // The map with its border, and the cue's rows.
+            const bool map_place = x + 2 >= map.left && x < map.right + 2 && y + 2 >= map.top && y < map.bottom + 2;
+            if (map_place) in_map += differs;
+            else if (y >= cue.top) in_cue += differs;
+            else ASSERT_FALSE(differs) << x << "," << y;
+        }
+    }
+    EXPECT_GT(in_map, static_cast<std::size_t>(map.right - map.left) * (map.bottom - map.top) / 2);
+    EXPECT_GT(in_cue, 200u);
+
+    // The results under the completion panel.
+    const Framebuffer results = picture({"--results"});
+    const PanelLayout panel = PanelLayout::of(640, 360, 1);
+    EXPECT_EQ(results.at(static_cast<std::uint32_t>(panel.left + 2), static_cast<std::uint32_t>(panel.top)), 0x8CAE73u);
+    EXPECT_EQ(results.at(static_cast<std::uint32_t>(panel.left + 2), static_cast<std::uint32_t>(panel.top + panel.height + 4)),
+              0x8CAE73u);
+
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } bad[] = {
+        {{"--map", "side"}, "Invalid --map value: side (expected corner or large)"},
+        {{"--zoom", "2.5"}, "Invalid --zoom value: 2.5 (expected 1 to 5)"},
+        {{"--zoom", "6"}, "Invalid --zoom value: 6 (expected 1 to 5)"},
+        {{"--flown", "-1"}, "Invalid --flown value: -1 (expected seconds from 0 to 36000)"},
+    };
+    for (const auto& c : bad) {
+        std::vector<std::string> args{"frame", archive};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto run = run_res(args, dir.path());
+        EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.error + "\n");
     }
 }
