@@ -21,7 +21,8 @@ Status launch(const LaunchOptions& options, std::ostream& out) {
     if (options.record_path) {
         std::vector<std::string> inputs{kArchivePath};
         if (options.training_path) inputs.push_back(*options.training_path);
-        recorder = VH_TRY(open_flight_record(*options.record_path, inputs, options.force));
+        const FlightRecordOrigin origin{.route = context.route_digest, .terrain = context.terrain.digest()};
+        recorder = VH_TRY(open_flight_record(*options.record_path, inputs, origin, options.force));
         context.recorder = &*recorder;
     }
     SteadyClock clock;

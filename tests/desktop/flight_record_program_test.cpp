@@ -82,6 +82,9 @@ TEST_F(RecordProgram, TheSelfTestsFlightIsRecordedStepByStep) {
     ASSERT_TRUE(flight) << flight.error();
     const auto& waypoints = flight->training.positions();
     const std::uint64_t total = flight->training.objective_total();
+    // Every row says what the flight was flown on.
+    const FlightRecordOrigin origin{.route = flight->route_digest, .terrain = flight->terrain.digest()};
+    for (const FlightRecordRow& row : *rows) ASSERT_EQ(row.origin, origin);
 
     std::uint64_t confirmed = 0;
     std::size_t completed_rows = 0;
@@ -187,7 +190,8 @@ TEST_F(RecordProgram, AFullDiskKeepsTheRowsWrittenBeforeIt) {
     ASSERT_EQ(whole.status, 0) << whole.err;
     test::ProcessResult full;
     {
-        const test::FileSizeLimit limit(4096);
+        // Room for the header and a second of rows, not for the whole flight.
+        const test::FileSizeLimit limit(8192);
         full = run({"--smoke", "--record", "t.csv"});
     }
     EXPECT_EQ(full.status, 1);
@@ -196,7 +200,7 @@ TEST_F(RecordProgram, AFullDiskKeepsTheRowsWrittenBeforeIt) {
     EXPECT_EQ(without_timing(full.out), without_timing(whole.out));
 
     const std::string text = record_file_text(dir.file("t.csv"));
-    EXPECT_LE(text.size(), 4096u);
+    EXPECT_LE(text.size(), 8192u);
     EXPECT_TRUE(record_file_text(dir.file("whole.csv")).starts_with(text));
     const auto rows = parse_flight_record(text);
     ASSERT_TRUE(rows) << rows.error();
@@ -255,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, RecordSurvives,
 // follow at least once a second of flight.
 TEST(Recorder, MakesTheFileAtTheFirstRowAndWritesAtLeastOnceASecond) {
     test::TempDir dir;
-    auto recorder = open_flight_record(dir.file("r.csv"), {});
+    auto recorder = open_flight_record(dir.file("r.csv"), {}, {});
     ASSERT_TRUE(recorder) << recorder.error();
     EXPECT_TRUE(names_in(dir.path()).empty());
     const auto lines = [&] {
@@ -317,7 +321,7 @@ TEST(RecordWindow, AFullDiskIsNotedWhenItHappens) {
     script.insert(script.end(), 200, {{Key::Space}, false, std::nullopt, false});
     script.push_back({{}, false, std::nullopt, true});
     test::TempDir dir;
-    auto recorder = open_flight_record(dir.file("w.csv"), {});
+    auto recorder = open_flight_record(dir.file("w.csv"), {}, {});
     ASSERT_TRUE(recorder) << recorder.error();
     NotedFlight flight;
     {
@@ -350,7 +354,7 @@ TEST(RecordWindow, ARunThatFliesNothingWritesNothing) {
         SCOPED_TRACE(older ? "an older record" : "no record");
         test::TempDir dir;
         if (older) dir.write("w.csv", "an older record\n");
-        auto recorder = open_flight_record(dir.file("w.csv"), {}, true);
+        auto recorder = open_flight_record(dir.file("w.csv"), {}, {}, true);
         ASSERT_TRUE(recorder) << recorder.error();
         std::vector<test::ScriptedInput> closed = script;
         closed.push_back({{}, false, std::nullopt, true});
@@ -395,7 +399,7 @@ TEST(RecordWindow, EveryFlownFrameIsARowAndARestartIsMarked) {
         return flights;
     };
     test::TempDir dir;
-    auto recorder = open_flight_record(dir.file("w.csv"), {});
+    auto recorder = open_flight_record(dir.file("w.csv"), {}, {});
     ASSERT_TRUE(recorder) << recorder.error();
     const auto recorded = fly(&*recorder);
     ASSERT_TRUE(recorder->finish());
