@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/digest.hpp"
 #include "formats/archive_writer.hpp"
 #include "render/view_constants.hpp"
 #include "res/terrain_map.hpp"
 #include "res_support.hpp"
 #include "support/flight_archive.hpp"
 #include "support/temp_dir.hpp"
+#include "training/flight_record.hpp"
 #include "training/training.hpp"
 #include "training/training_flight.hpp"
 #include "world/terrain.hpp"
@@ -33,13 +35,17 @@ TEST(ResDebrief, SumsUpTheLastAttempt) {
          "2.000,103.000,110.000,5.000,0.000,10.000,1,\n"
          "2.100,103.000,0.500,5.000,0.000,10.000,2,confirmed 2;completed\n"
          "2.200,103.000,1.500,5.000,0.000,10.000,2,\n",
-         "objective 1: 1.0 s\nobjective 2: 1.1 s\ntotal: 2.1 s, 12.0 units flown\ncompleted\n"},
+         "objective 1: 1.0 s\nobjective 2: 1.1 s\ntotal: 2.1 s, 12.0 units flown\ncompleted\n"
+         "leg 1: lowest 5.0, highest 5.0 units above the ground\n"
+         "leg 2: lowest 5.0, highest 5.0 units above the ground\n"
+         "landing: none\n"},
         {"0.500,100.000,100.000,5.000,0.000,10.000,0,\n"
          "1.250,100.000,104.000,5.000,0.000,10.000,1,confirmed 1\n"
          "0.000,50.000,50.000,2.000,0.000,0.000,0,restart\n"
          "0.750,50.000,53.000,2.000,0.000,0.000,0,\n",
-         "total: 0.8 s, 3.0 units flown\nnot completed\n"},
-        {"", "total: 0.0 s, 0.0 units flown\nnot completed\n"},
+         "total: 0.8 s, 3.0 units flown\nnot completed\n"
+         "leg 1: lowest 2.0, highest 2.0 units above the ground\nlanding: none\n"},
+        {"", "total: 0.0 s, 0.0 units flown\nnot completed\nlanding: none\n"},
         // Numbers are printed whole at any size: a wrap over 1e37 seconds at
         // 3e38 units a second covers 3e75 units.
         {"0.000,-300000000000000000000000000000000000000.000,0.000,5.000,0.000,0.000,0,\n"
@@ -47,7 +53,8 @@ TEST(ResDebrief, SumsUpTheLastAttempt) {
          "objective 1: 9999999933815812510711506376257961984.0 s\n"
          "total: 9999999933815812510711506376257961984.0 s, "
          "2999999985642499474605042071379127987622593559882915760628660141983581339648.0 units flown\n"
-         "completed\n"},
+         "completed\n"
+         "leg 1: lowest 5.0, highest 5.0 units above the ground\nlanding: none\n"},
     };
     for (const auto& c : cases) {
         dir.write("t.csv", kHeader + c.rows);
@@ -55,6 +62,108 @@ TEST(ResDebrief, SumsUpTheLastAttempt) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.summary);
     }
+}
+
+// The landing and the comparison of two attempts need the last marker: the
+// built-in route on the test archive's terrain.
+class ResDebriefLanding : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ArchiveWriter w;
+        FlightArchive{}.add_to(w);
+        ASSERT_TRUE(w.write_file(dir.file("RESOURCE.RES")));
+        auto loaded = load_training_flight(dir.file("RESOURCE.RES"), std::nullopt);
+        ASSERT_TRUE(loaded) << loaded.error();
+        marker = loaded->training.positions().back();
+        route = hex(loaded->route_digest);
+        terrain = hex(loaded->terrain.digest());
+    }
+    static std::string hex(std::uint64_t v) {
+        Digest d;
+        std::string s = d.hex();
+        for (int i = 0; i < 16; ++i) s[static_cast<std::size_t>(15 - i)] = "0123456789abcdef"[(v >> (4 * i)) & 0xF];
+        return s;
+    }
+    // A row of the record flown on the built-in route and this terrain.
+    std::string row(const std::string& fields) const { return fields + "," + route + "," + terrain + "\n"; }
+    std::string at_marker(float dx) const { return std::to_string(marker.x + dx) + "," + std::to_string(marker.z); }
+    static constexpr std::string_view kOtherRoute =
+        "point, 0, 45\n; trigger data begins\nif\nreached, 1\nthen\nadvance, 1\n<\n; trigger data ends\n";
+    TempDir dir;
+    WorldPoint marker;
+    std::string route, terrain;
+};
+
+TEST_F(ResDebriefLanding, TheTouchdownsSpeedDistanceAndGrade) {
+    const std::string header = std::string(kFlightRecordHeader) + "\n";
+    // Down from 10 to 2 in the last half second: 16 units a second, 3 units
+    // from the last marker: firm. Before it, a hop that touched down too;
+    // the last touchdown is the landing.
+    const std::string spot = at_marker(3);
+    dir.write("a.csv", header + row("0.000," + spot + ",2.000,0,0,0,") + row("0.500," + spot + ",6.000,0,0,0,") +
+                           row("0.600," + spot + ",2.000,0,0,0,") + row("0.700," + spot + ",10.000,0,0,0,") +
+                           row("1.000," + spot + ",10.000,0,0,1,confirmed 1") +
+                           row("1.250," + spot + ",6.000,0,0,1,") +
+                           row("1.500," + spot + ",2.000,0,0,2,confirmed 2;completed"));
+    const auto run = run_res({"debrief", "a.csv"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "objective 1: 1.0 s\nobjective 2: 0.5 s\ntotal: 1.5 s, 0.0 units flown\ncompleted\n"
+              "leg 1: lowest 2.0, highest 10.0 units above the ground\n"
+              "leg 2: lowest 2.0, highest 6.0 units above the ground\n"
+              "landing: 16.0 units/s down, 3.0 units from the last marker, firm\n");
+
+    // Flown on another route, or without the terrain: the descent is known,
+    // the distance is not.
+    const struct {
+        std::vector<std::string> args;
+        std::string landing;
+    } unknown[] = {
+        {{"debrief", "a.csv", "--archive", "gone.res"},
+         "landing: 16.0 units/s down, distance to the last marker unknown (gone.res: No such file or directory)\n"},
+        {{"debrief", "a.csv", "--route", "other.route"},
+         "landing: 16.0 units/s down, distance to the last marker unknown (flown on another route (recorded " +
+             route + ", given " + hex(Digest().add(std::string_view(kOtherRoute)).value()) + "))\n"},
+    };
+    dir.write("other.route", std::string(kOtherRoute));
+    for (const auto& c : unknown) {
+        const auto r = run_res(c.args, dir.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out.ends_with(c.landing)) << r.out;
+    }
+}
+
+TEST_F(ResDebriefLanding, TwoAttemptsComparedLegByLeg) {
+    const std::string header = std::string(kFlightRecordHeader) + "\n";
+    dir.write("a.csv", header + row("0.000,100,100,2.000,0,0,0,") + row("1.000,100,110,20.000,0,10,1,confirmed 1") +
+                           row("3.000,100,130,30.000,0,10,2,confirmed 2"));
+    // B confirms the first marker later and lands beside the last one.
+    dir.write("b.csv", header + row("0.000,100,100,2.000,0,0,0,") + row("1.500,100,110,25.000,0,10,1,confirmed 1") +
+                           row("2.000," + at_marker(0) + ",10.000,0,0,1,") +
+                           row("2.500," + at_marker(0) + ",2.000,0,0,2,confirmed 2;completed"));
+    const auto run = run_res({"debrief", "a.csv", "b.csv"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string lines = run.out.substr(0, run.out.find("flown: "));
+    EXPECT_EQ(lines,
+              "A: a.csv\nB: b.csv\n"
+              "objective 1: 1.0 s, 1.5 s, +0.5 s\n"
+              "objective 2: 2.0 s, 1.0 s, -1.0 s\n"
+              "total: 3.0 s, 2.5 s, -0.5 s\n");
+    EXPECT_TRUE(run.out.ends_with("completed: no, yes\n"
+                                  "leg 1 lowest: 2.0 units, 2.0 units, +0.0 units\n"
+                                  "leg 1 highest: 20.0 units, 25.0 units, +5.0 units\n"
+                                  "leg 2 lowest: 30.0 units, 2.0 units, -28.0 units\n"
+                                  "leg 2 highest: 30.0 units, 10.0 units, -20.0 units\n"
+                                  "landing descent: -, 16.0 units/s\n"
+                                  "landing distance: -, 0.0 units\n"
+                                  "landing grade: none, firm\n"))
+        << run.out;
+
+    // Attempts on different routes have different legs.
+    dir.write("c.csv", header + "0.000,100,100,2.000,0,0,0,,00000000000000aa," + terrain + "\n");
+    const auto refused = run_res({"debrief", "a.csv", "c.csv"}, dir.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "a.csv and c.csv were flown on different routes or terrains\n");
 }
 
 TEST(ResDebrief, AFileThatIsNoRecordIsRefusedWithItsLine) {

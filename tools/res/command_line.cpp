@@ -16,22 +16,33 @@ const char* const kUsageText =
     "varnholt3-res obj [ARCHIVE] [-o DIR] [--force]\n"
     "varnholt3-res frame [ARCHIVE] [--cockpit] [--size WxH] [--at X,Z] [--heading H] [--altitude A] [--yaw Y]"
     " [--pitch P] [--rotor R] [--route FILE] [--panel briefing|completion] [-o FILE.png] [--force]\n"
-    "varnholt3-res debrief FILE.csv\n"
+    "varnholt3-res debrief FILE.csv [FILE.csv] [--archive ARCHIVE] [--route FILE]\n"
     "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--scale S] [-o FILE.png] [--force]\n"
     "varnholt3-res COMMAND --help\n";
 
 namespace {
 
 const char* const kDebriefHelp =
-    "varnholt3-res debrief FILE.csv\n"
+    "varnholt3-res debrief FILE.csv [FILE.csv] [--archive ARCHIVE] [--route FILE]\n"
     "\n"
     "Sums up a flight record written by varnholt3-mvp --record, one line each:\n"
     "\"objective N: T s\" for every objective confirmed (seconds since the one\n"
     "before), \"total: T s, D units flown\" (the time to completion or to the last\n"
-    "row, and the length of the path along the ground) and \"completed\" or \"not\n"
-    "completed\". A record with restarts is summed up from its last restart.\n"
+    "row, and the length of the path along the ground), \"completed\" or \"not\n"
+    "completed\", then \"leg N: lowest L, highest H units above the ground\" for\n"
+    "every leg flown, and the landing: the vertical speed of the last touchdown\n"
+    "(the height lost over its last half second, per second), its distance from\n"
+    "the last marker and its grade (smooth, firm or hard), or \"landing: none\".\n"
+    "A record with restarts is summed up from its last restart.\n"
     "\n"
-    "FILE.csv       the flight record\n";
+    "With two records, each line compares them: the first's value, the second's\n"
+    "and the difference (second - first). They must be flown on the same route\n"
+    "and terrain.\n"
+    "\n"
+    "FILE.csv       a flight record\n"
+    "--archive A    the archive whose terrain the route lies on, to find the last\n"
+    "               marker (default: RESOURCE.RES)\n"
+    "--route FILE   the route flown (default: the built-in route)\n";
 
 const char* const kMapHelp =
     "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--scale S] [-o FILE.png] [--force]\n"
@@ -322,11 +333,22 @@ TextResult<bool> frame_option(Args args, std::size_t& i, command::Frame& frame) 
 }
 
 TextResult<Command> parse_debrief(Args args) {
-    const auto positional = VH_TRY(walk(args, [](Args, std::size_t&) -> TextResult<bool> { return false; }));
+    command::Debrief debrief;
+    const auto positional = VH_TRY(walk(args, [&](Args a, std::size_t& i) -> TextResult<bool> {
+        if (a[i] == "--archive") {
+            debrief.request.archive = VH_TRY(value_after(a, i));
+        } else if (a[i] == "--route") {
+            debrief.request.route_path = VH_TRY(value_after(a, i));
+        } else {
+            return false;
+        }
+        return true;
+    }));
     if (!positional) return command::Help{kDebriefHelp};
     if (positional->empty()) return std::unexpected(std::string("Expected a flight record"));
-    if (positional->size() > 1) return std::unexpected("Unexpected argument: " + (*positional)[1]);
-    return command::Debrief{positional->front()};
+    if (positional->size() > 2) return std::unexpected("Unexpected argument: " + (*positional)[2]);
+    debrief.request.records = *positional;
+    return debrief;
 }
 
 TextResult<bool> map_option(Args args, std::size_t& i, command::Map& map) {

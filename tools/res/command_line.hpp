@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "core/result.hpp"
+#include "res/debrief.hpp"
 #include "res/frame_picture.hpp"
 #include "res/terrain_map.hpp"
 
@@ -49,7 +50,7 @@ struct Frame {
     bool force = false;
 };
 struct Debrief {
-    std::string record;
+    DebriefRequest request;
 };
 struct Map {
     std::string archive = kDefaultArchive;

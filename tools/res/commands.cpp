@@ -91,7 +91,7 @@ struct Runner {
         return save(output, VH_TRY_WITH(encode_png(rendered.picture), prefixed(output.path)));
     }
 
-    Status operator()(const command::Debrief& record) const { return debrief(record.record, out); }
+    Status operator()(const command::Debrief& d) const { return debrief(d.request, out); }
 
     Status operator()(const command::Map& map) const {
         std::vector<std::string> inputs{map.archive};
