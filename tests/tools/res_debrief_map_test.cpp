@@ -262,15 +262,74 @@ TEST_F(ResMap, TheTrackIsColouredByAltitudeAndWrapsWithTheTerrain) {
                                  "1.000,60.000,40.000,160.000,0.000,10.000,0,\n"
                                  "2.000,250.000,230.000,2.000,0.000,10.000,0,\n"
                                  "2.200,6.000,230.000,2.000,0.000,10.000,0,\n");
-    const Framebuffer picture = map({"--track", "t.csv"});
+    const Framebuffer picture = map({"--track", "t.csv", "--whole"});
     const auto at = [&](std::uint32_t x, std::uint32_t z) { return picture.pixels[std::size_t{z} * 256 + x]; };
     EXPECT_EQ(at(40, 40), res::kMapTrackHigh);
-    EXPECT_EQ(at(253, 230), res::track_colour(2));
-    EXPECT_EQ(at(2, 230), res::track_colour(2));
-    EXPECT_NE(res::track_colour(2), ground(2, 230));
+    EXPECT_EQ(at(253, 230), res::kMapTrackLow);
+    EXPECT_EQ(at(2, 230), res::kMapTrackLow);
+    EXPECT_NE(res::kMapTrackLow, ground(2, 230));
     // The wrap goes round the edge, not across the picture; and the jump
     // between the second and third rows is drawn as what it is, a line.
-    EXPECT_EQ(at(128, 230), ground(128, 230));
+    // (The height legend covers the bottom-left corner.)
+    EXPECT_EQ(at(200, 230), ground(200, 230));
+}
+
+// With a track the map is fitted to the route and the track: a window onto
+// the repeating terrain, the track running on across the terrain's edge,
+// its colours spanning the heights flown, the leg times by the markers and
+// the touchdown marked.
+TEST_F(ResMap, FittedToTheRouteAndTheTrack) {
+    const auto& points = flight->training.positions();
+    const float sx = flight->flight.x, sz = flight->flight.z;
+    const std::string origin = "," + [&] {
+        std::string route = Digest().hex(), terrain = route;
+        for (int i = 0; i < 16; ++i) {
+            route[static_cast<std::size_t>(15 - i)] = "0123456789abcdef"[(flight->route_digest >> (4 * i)) & 0xF];
+            terrain[static_cast<std::size_t>(15 - i)] =
+                "0123456789abcdef"[(flight->terrain.digest() >> (4 * i)) & 0xF];
+        }
+        return route + "," + terrain;
+    }();
+    const auto row = [&](float t, float x, float z, float altitude, std::string_view objective) {
+        return std::to_string(t) + "," + std::to_string(x) + "," + std::to_string(z) + "," +
+               std::to_string(altitude) + ",0,10," + std::string(objective) + origin + "\n";
+    };
+    // Up from the start to the first marker at 10 to 30 units, then off
+    // across the terrain's right edge, and down onto the ground there.
+    const float edge = static_cast<float>(flight->terrain.width());
+    dir.write("t.csv", std::string(kFlightRecordHeader) + "\n" + row(0, sx, sz, 10, "0,") +
+                           row(2, points[0].x, points[0].z, 30, "1,confirmed 1") +
+                           row(3, points[0].x + 80, points[0].z, 20, "1,") + row(4, edge - 2, points[0].z, 20, "1,") + row(4.5f, 3, points[0].z, 20, "1,") +
+                           row(5, 3, points[0].z, 2, "1,"));
+    const Framebuffer picture = map({"--track", "t.csv", "--scale", "1"});
+    // Route and track with a margin of 24 units: far less than the terrain
+    // in depth, and across its edge in width.
+    const float right = edge + 3;
+    const float bottom = points.back().z + kConfirmationRadius;
+    EXPECT_EQ(picture.width, static_cast<std::uint32_t>(std::lround(right - (sx - kConfirmationRadius) + 48)));
+    EXPECT_EQ(picture.height, static_cast<std::uint32_t>(std::lround(bottom - sz + 48)));
+    const float left = std::min(sx, points[0].x - kConfirmationRadius) - 24, top = std::min(sz, points[0].z) - 24;
+    const auto at = [&](float x, float z) {
+        return picture.pixels[static_cast<std::size_t>(z - top) * picture.width + static_cast<std::size_t>(x - left)];
+    };
+    // The colours span the heights flown, 2 to 30, whatever the altitude
+    // range: the climb to the first marker ends at the highest.
+    EXPECT_EQ(at(sx, sz + 4), res::kMapTrackHigh);
+    EXPECT_EQ(res::track_colour(2, 2, 30), res::kMapTrackLow);
+    // Across the edge without a break: the leg beyond it is drawn where
+    // the terrain repeats, right of its first copy.
+    EXPECT_EQ(at(edge - 1, points[0].z), res::track_colour(20, 2, 30));
+    EXPECT_EQ(at(edge + 3, points[0].z), res::kMapTouchdownColour);
+    // Beside the first marker, its number and the leg's time: a plate of
+    // "1  2.0 s", 66 pixels wide (the number alone takes 10).
+    EXPECT_EQ(at(points[0].x + kConfirmationRadius + 62, points[0].z + 3.5f), res::kMapLabelBackground);
+
+    // A track flown on another route shows its times at markers it never flew to.
+    dir.write("other.csv", std::string(kFlightRecordHeader) + "\n0,1,2,3,0,10,0,,00000000000000aa" +
+                               origin.substr(17) + "\n");
+    const auto refused = run_res({"map", "--track", "other.csv", "-o", "other.png"}, dir.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.starts_with("other.csv: flown on another route (recorded 00000000000000aa")) << refused.err;
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ const char* const kUsageText =
     "varnholt3-res frame [ARCHIVE] [--cockpit] [--size WxH] [--at X,Z] [--heading H] [--altitude A] [--yaw Y]"
     " [--pitch P] [--rotor R] [--route FILE] [--panel briefing|completion] [-o FILE.png] [--force]\n"
     "varnholt3-res debrief FILE.csv [FILE.csv] [--archive ARCHIVE] [--route FILE]\n"
-    "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--scale S] [-o FILE.png] [--force]\n"
+    "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--fit | --whole] [--scale S] [-o FILE.png]"
+    " [--force]\n"
     "varnholt3-res COMMAND --help\n";
 
 namespace {
@@ -45,21 +46,31 @@ const char* const kDebriefHelp =
     "--route FILE   the route flown (default: the built-in route)\n";
 
 const char* const kMapHelp =
-    "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--scale S] [-o FILE.png] [--force]\n"
+    "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--fit | --whole] [--scale S] [-o FILE.png]"
+    " [--force]\n"
     "\n"
     "Draws the terrain from above as an RGB PNG: the colour layer as it is (column\n"
     "x, row z), the start position, every waypoint of the route as a circle of\n"
     "the confirmation radius in the marker's colour with its number, the legs\n"
-    "between them, and a recorded track as a line coloured by altitude (magenta\n"
-    "near the ground to cyan at the highest), wrapping with the terrain.\n"
+    "between them, and a recorded track as a line coloured by height above the\n"
+    "ground (magenta at the lowest height flown to cyan at the highest, with a\n"
+    "legend), each waypoint with the time its leg took and the last touchdown\n"
+    "as a yellow cross, from the track's last attempt.\n"
+    "\n"
+    "With a track the map is fitted to the route and the track, with a margin\n"
+    "(--fit is the default then); without one it shows the whole terrain\n"
+    "(--whole), the overlays wrapping at its edges as the flight does.\n"
     "\n";
 
 const char* const kMapOptions =
     "--route FILE   the training route to draw (default: the built-in route)\n"
     "--track FILE   a flight record written by varnholt3-mvp --record\n"
-    "--scale S      pixels per terrain pixel, 0.05 to 8 (default 1)\n"
+    "--fit          only the part of the terrain the route and the track cover,\n"
+    "               with a margin (the default with --track)\n"
+    "--whole        the whole terrain (the default without --track)\n"
+    "--scale S      pixels per terrain pixel, 0.05 to 8 (default 1; a fitted map\n"
+    "               without it is 800 pixels along its longer side)\n"
     "-o FILE.png    where to write the picture (default: map.png; - for standard output)\n";
-
 
 const char* const kListHelp =
     "varnholt3-res list [ARCHIVE]\n"
@@ -361,8 +372,12 @@ TextResult<bool> map_option(Args args, std::size_t& i, command::Map& map) {
         map.request.route_path = VH_TRY(value_after(args, i));
     } else if (option == "--track") {
         map.request.track_path = VH_TRY(value_after(args, i));
+    } else if (option == "--fit") {
+        map.request.extent = MapExtent::Fit;
+    } else if (option == "--whole") {
+        map.request.extent = MapExtent::Whole;
     } else if (option == "--scale") {
-        map.request.scale = VH_TRY(number_after(args, i, 0.05f, kMaxMapScale, "a number from 0.05 to 8"));
+        map.request.scale = VH_TRY(number_after(args, i, kMinMapScale, kMaxMapScale, "a number from 0.05 to 8"));
     } else {
         return false;
     }

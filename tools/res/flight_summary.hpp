@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,30 @@ struct AttemptSummary {
     std::optional<Touchdown> touchdown;
     // Where it was flown, when the record says.
     std::optional<FlightRecordOrigin> origin;
+};
+
+// Sums an attempt up row by row, from its first row on. Memory stays small
+// however many rows come.
+class AttemptSummariser {
+public:
+    void add(const FlightRecordRow& row);
+    AttemptSummary take() { return std::move(s_); }
+
+private:
+    struct Height {
+        double time;
+        float altitude;
+    };
+    float descent_rate(double time, float altitude) const;
+
+    AttemptSummary s_;
+    bool started_ = false;
+    double previous_time_ = 0;
+    float previous_x_ = 0, previous_z_ = 0;
+    float previous_altitude_ = 0;
+    double last_confirmation_ = 0;
+    std::size_t confirmed_ = 0;
+    std::deque<Height> window_;  // the rows of the last kTouchdownWindow seconds
 };
 
 // Reads the record at `path` and sums up its last attempt. A file that is
