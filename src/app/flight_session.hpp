@@ -38,6 +38,11 @@ public:
     // error is a training tick's or the window's.
     Status frame(std::int64_t now_ns);
 
+    // Goes on from the flight as the context holds it now, without the
+    // briefing: the flight has been going for `flown_seconds` at `now_ns`.
+    // A replay hands the controls over this way.
+    void take_over(std::int64_t now_ns, float flown_seconds);
+
 private:
     void restart(std::int64_t now_ns);
     FlightInput control_input(std::int64_t now_ns) const;

@@ -9,18 +9,58 @@
 #include "core/safe_text.hpp"
 #include "desktop/record_file.hpp"
 #include "desktop/sdl_window.hpp"
+#include "desktop/user_files.hpp"
 #include "desktop/self_test.hpp"
 #include "desktop/settings_file.hpp"
 #include "desktop/window_loop.hpp"
 
 namespace vh {
+namespace {
+
+// The settings file: each problem is one warning line, here and on screen;
+// the good lines apply. Whether it may be written back is decided when it
+// is, from what the file holds then.
+PlayerSetup player_setup() {
+    PlayerSetup setup;
+    if (const auto file = settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
+        SettingsRead read = load_settings(*file);
+        for (const SettingsProblem& problem : read.problems) {
+            setup.warnings.push_back(escape_text(settings_warning(file->string(), problem)));
+            std::cerr << setup.warnings.back() << '\n';
+        }
+        setup.remember = [path = *file](bool muted, bool fullscreen) {
+            return remember_settings(path, muted, fullscreen);
+        };
+        setup.settings = read.settings;
+    }
+    return setup;
+}
+
+// The record of --replay, read whole before the window opens: it must be a
+// record, hold a flight, and have been flown on the context's route and
+// terrain when it says where it was flown.
+TextResult<FlightReplay> read_replay(const std::string& path, const FlightContext& context) {
+    FlightReplay replay;
+    VH_TRY(visit_flight_record(path, [&replay](const FlightRecordRow& row) { replay.add(row); }));
+    if (replay.empty()) return std::unexpected(path + ": holds no flight");
+    VH_TRY_WITH(check_flight_record_origin(replay.origin(),
+                                           {.route = context.route_digest, .terrain = context.terrain.digest()}),
+                prefixed(path));
+    return replay;
+}
+
+}  // namespace
 
 Status launch(const LaunchOptions& options, std::ostream& out) {
     FlightContext context = VH_TRY(prepare_flight(options));
+    // A replay is checked before the window opens, as a route is.
+    std::optional<FlightReplay> replay;
+    if (options.replay_path && !options.smoke) replay = VH_TRY(read_replay(*options.replay_path, context));
     std::optional<FlightRecorder> recorder;
     if (options.record_path) {
         std::vector<std::string> inputs{kArchivePath};
         if (options.training_path) inputs.push_back(*options.training_path);
+        if (options.replay_path) inputs.push_back(*options.replay_path);
         const FlightRecordOrigin origin{.route = context.route_digest, .terrain = context.terrain.digest()};
         recorder = VH_TRY(open_flight_record(*options.record_path, inputs, origin, options.force));
         context.recorder = &*recorder;
@@ -28,22 +68,10 @@ Status launch(const LaunchOptions& options, std::ostream& out) {
     SteadyClock clock;
     const auto fly = [&]() -> Status {
         if (options.smoke) return run_self_test(context, out, clock);
-        // The settings file: each problem is one warning line, here and on
-        // screen; the good lines apply. Whether it may be written back is
-        // decided when it is, from what the file holds then.
-        PlayerSetup setup;
-        if (const auto file = settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
-            SettingsRead read = load_settings(*file);
-            for (const SettingsProblem& problem : read.problems) {
-                setup.warnings.push_back(escape_text(settings_warning(file->string(), problem)));
-                std::cerr << setup.warnings.back() << '\n';
-            }
-            setup.remember = [path = *file](bool muted, bool fullscreen) {
-                return remember_settings(path, muted, fullscreen);
-            };
-            setup.settings = read.settings;
-        }
-        return run_window(context, create_sdl_window, clock, setup);
+        const PlayerSetup setup = player_setup();
+        DesktopFiles files = DesktopFiles::from_environment();
+        if (replay) return run_replay_window(context, std::move(*replay), create_sdl_window, clock, setup, files);
+        return run_window(context, create_sdl_window, clock, setup, files);
     };
     const Status flown = fly();
     // The record of a flight that failed is kept too: it shows how.

@@ -10,6 +10,7 @@
 #include "app/settings.hpp"
 #include "app/window.hpp"
 #include "core/result.hpp"
+#include "training/flight_replay.hpp"
 
 namespace vh {
 
@@ -32,5 +33,10 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
 // The same with the player's files given.
 Status run_window(FlightContext& context, const WindowFactory& create_window, Clock& clock, const PlayerSetup& setup,
                   PlayerFiles& files);
+
+// A recorded flight watched again in the window (ReplaySession), until the
+// window is closed or Escape is held.
+Status run_replay_window(FlightContext& context, FlightReplay replay, const WindowFactory& create_window, Clock& clock,
+                         const PlayerSetup& setup, PlayerFiles& files);
 
 }  // namespace vh

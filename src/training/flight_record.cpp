@@ -254,9 +254,9 @@ TextResult<std::vector<FlightRecordRow>> read_flight_record(const std::string& p
 
 namespace vh {
 
-Status check_flight_record_origin(const std::vector<FlightRecordRow>& rows, const FlightRecordOrigin& flown) {
-    if (rows.empty() || !rows.front().origin) return {};
-    const FlightRecordOrigin& recorded = *rows.front().origin;
+Status check_flight_record_origin(const std::optional<FlightRecordOrigin>& origin, const FlightRecordOrigin& flown) {
+    if (!origin) return {};
+    const FlightRecordOrigin& recorded = *origin;
     const auto refuse = [](std::string_view what, std::uint64_t was, std::uint64_t is) {
         return std::unexpected("flown on another " + std::string(what) + " (recorded " + digest_hex(was) +
                                ", given " + digest_hex(is) + ")");

@@ -111,10 +111,10 @@ Status visit_flight_record(const std::string& path, const std::function<void(con
 // errors as visit_flight_record's.
 TextResult<std::vector<FlightRecordRow>> read_flight_record(const std::string& path);
 
-// Whether a record may be shown over the route and terrain `flown`: a
-// record flown on another one is refused, "flown on another route
-// (recorded <hex>, given <hex>)" or "... terrain ..."; a record without
-// fingerprints (the eight columns of old) is taken as it is.
-Status check_flight_record_origin(const std::vector<FlightRecordRow>& rows, const FlightRecordOrigin& flown);
+// Whether a record flown on `recorded` (its rows' origin) may be shown over
+// the route and terrain `flown`: one flown on another is refused, "flown
+// on another route (recorded <hex>, given <hex>)" or "... terrain ...";
+// a record without fingerprints (the eight columns of old) is taken as it is.
+Status check_flight_record_origin(const std::optional<FlightRecordOrigin>& recorded, const FlightRecordOrigin& flown);
 
 }  // namespace vh

@@ -84,15 +84,15 @@ TEST(FlightRecord, TheRouteAndTerrainColumns) {
 
     const auto rows = parse_flight_record(header + row + row);
     ASSERT_TRUE(rows) << rows.error();
-    EXPECT_TRUE(check_flight_record_origin(*rows, {.route = 0xaa, .terrain = 0xbb}));
-    EXPECT_EQ(check_flight_record_origin(*rows, {.route = 0xab, .terrain = 0xbb}).error(),
+    EXPECT_TRUE(check_flight_record_origin(rows->front().origin, {.route = 0xaa, .terrain = 0xbb}));
+    EXPECT_EQ(check_flight_record_origin(rows->front().origin, {.route = 0xab, .terrain = 0xbb}).error(),
               "flown on another route (recorded 00000000000000aa, given 00000000000000ab)");
-    EXPECT_EQ(check_flight_record_origin(*rows, {.route = 0xaa, .terrain = 0x1}).error(),
+    EXPECT_EQ(check_flight_record_origin(rows->front().origin, {.route = 0xaa, .terrain = 0x1}).error(),
               "flown on another terrain (recorded 00000000000000bb, given 0000000000000001)");
     const auto old = parse_flight_record("time,x,z,altitude,heading,speed,objective,event\n1,1,2,3,0.5,4,0,\n");
     ASSERT_TRUE(old) << old.error();
     EXPECT_FALSE(old->front().origin);
-    EXPECT_TRUE(check_flight_record_origin(*old, {.route = 0xab, .terrain = 0x1}));
+    EXPECT_TRUE(check_flight_record_origin(old->front().origin, {.route = 0xab, .terrain = 0x1}));
 }
 
 TEST(FlightRecord, TextThatIsNoRecordIsRefusedWithItsLine) {

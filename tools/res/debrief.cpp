@@ -47,12 +47,7 @@ struct Landing {
 TextResult<WorldPoint> last_marker(const DebriefRequest& request, const std::optional<FlightRecordOrigin>& origin) {
     const TrainingFlight flight =
         VH_TRY(load_training_flight(request.archive, request.route_path, UnfittingRoute::Allowed));
-    if (origin) {
-        FlightRecordRow row;
-        row.origin = origin;
-        VH_TRY(check_flight_record_origin({row},
-                                          {.route = flight.route_digest, .terrain = flight.terrain.digest()}));
-    }
+    VH_TRY(check_flight_record_origin(origin, {.route = flight.route_digest, .terrain = flight.terrain.digest()}));
     return flight.training.positions().back();
 }
 

@@ -247,13 +247,11 @@ TextResult<Framebuffer> draw_map(const std::string& archive_path, const MapReque
     std::uint64_t rows = 0, last_attempt = 0;
     std::optional<TrainingFlight> loaded;
     if (request.track_path) {
-        std::vector<FlightRecordRow> first;
-        VH_TRY(visit_flight_record(*request.track_path, [&](const FlightRecordRow& row) {
-            if (first.empty()) first.push_back(row);
-        }));
+        std::optional<FlightRecordOrigin> origin;
+        VH_TRY(visit_flight_record(*request.track_path, [&](const FlightRecordRow& row) { origin = row.origin; }));
         loaded.emplace(VH_TRY(load_training_flight(archive_path, request.route_path, unfitting)));
         // A track flown elsewhere would show its leg times at markers it never flew to.
-        VH_TRY_WITH(check_flight_record_origin(first, {.route = loaded->route_digest, .terrain = loaded->terrain.digest()}),
+        VH_TRY_WITH(check_flight_record_origin(origin, {.route = loaded->route_digest, .terrain = loaded->terrain.digest()}),
                     prefixed(*request.track_path));
         // The terrain's size carries the track across its edges.
         TrackWalk walk(static_cast<float>(loaded->terrain.width()), static_cast<float>(loaded->terrain.height()));
