@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/flight_recorder.hpp"
+#include "core/digest.hpp"
 #include "desktop/record_file.hpp"
 #include "desktop/window_loop.hpp"
 #include "support/flight_fixture.hpp"
@@ -144,7 +145,8 @@ TEST_F(RecordProgram, APathThatCannotBeWrittenFailsAtStartUp) {
     };
     const auto names_before = names_in(dir.path());
     for (const auto& c : cases) {
-        const auto r = test::run_process(test::program_path(), c.args, dir.path().string(), {},
+        const auto r = test::run_process(test::program_path(), c.args, dir.path().string(),
+                                         {"XDG_CONFIG_HOME=" + dir.file("config"), "HOME=" + dir.path().string()},
                                          {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
         EXPECT_EQ(r.status, 1) << c.error;
         EXPECT_EQ(r.out, "") << c.error;
@@ -207,6 +209,52 @@ TEST_F(RecordProgram, AFullDiskKeepsTheRowsWrittenBeforeIt) {
     ASSERT_GT(rows->size(), 1u);
     EXPECT_GE(rows->back().time, 1.0f);
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"RESOURCE.RES", "t.csv", "whole.csv"}));
+}
+
+// --replay reads the record before the window opens: one that is not a
+// record, holds no flight or was flown on another route or terrain is
+// refused; one of the eight columns of old says nothing of where it was
+// flown and is taken (the window then fails to open: there is no display).
+TEST_F(RecordProgram, AReplayIsCheckedBeforeTheWindowOpens) {
+    ASSERT_EQ(run({"--smoke", "--record", "t.csv"}).status, 0);
+    const auto rows = parse_flight_record(record_file_text(dir.file("t.csv")));
+    ASSERT_TRUE(rows) << rows.error();
+    const auto flight = load_training_flight(dir.file("RESOURCE.RES"), std::nullopt);
+    ASSERT_TRUE(flight) << flight.error();
+    const std::string other = "point, 0, 45\n; trigger data begins\nif\nreached, 1\nthen\nadvance, 1\n<\n; trigger data ends\n";
+    dir.write("other.route", other);
+    std::string old(kFlightRecordHeaderWithoutOrigin);
+    old += "\n0.017,1.000,2.000,3.000,0.000,0.000,0,\n";
+    dir.write("old.csv", old);
+    dir.write("empty.csv", std::string(kFlightRecordHeader) + "\n");
+    dir.write("notes.txt", "my flight\n");
+    const auto hex = [](std::uint64_t v) {
+        std::string text(16, '0');
+        for (int i = 0; i < 16; ++i) text[static_cast<std::size_t>(15 - i)] = "0123456789abcdef"[(v >> (4 * i)) & 0xF];
+        return text;
+    };
+    const std::string other_digest =
+        hex(Digest().add(std::string_view(other)).value());
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--replay", "t.csv", "--training", "other.route"},
+         "t.csv: flown on another route (recorded " + hex(flight->route_digest) + ", given " + other_digest + ")\n"},
+        {{"--replay", "notes.txt"}, "notes.txt: line 1: not a flight record header\n"},
+        {{"--replay", "empty.csv"}, "empty.csv: holds no flight\n"},
+        {{"--replay", "gone.csv"}, "gone.csv: No such file or directory\n"},
+        {{"--replay", "old.csv"}, "Erro ao abrir a janela: Failed to create window\n"},
+        {{"--replay", "t.csv"}, "Erro ao abrir a janela: Failed to create window\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = test::run_process(test::program_path(), c.args, dir.path().string(),
+                                         {"XDG_CONFIG_HOME=" + dir.file("config"), "HOME=" + dir.path().string()},
+                                         {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 // However the program ends during the flight (the terminal closed, a kill,
