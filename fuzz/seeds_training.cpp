@@ -1,7 +1,9 @@
-// Seeds for the trigger-data and route targets: mission and route texts.
+// Seeds for the trigger-data, route and best-run targets: mission and route
+// texts, best runs.
 #include <string>
 
 #include "seeds.hpp"
+#include "training/best_run.hpp"
 
 namespace vh::fuzz {
 namespace {
@@ -82,11 +84,26 @@ void route_seeds(const std::filesystem::path& root) {
     seeds.add("utf-8", "point, 0, 45 ; \xc3\xa1gua\n; trigger data begins\nIF\nreached, +01\nTHEN\nadvance, 1\n<\n; trigger data ends\n");
 }
 
+void best_run_seeds(const std::filesystem::path& root) {
+    SeedDir seeds(root, "fuzz_best_run");
+    BestRun run{.route_digest = 0x3f09c2d1aa71b5e0, .terrain_digest = 0x8d2c0b7e11f4a963, .total = 3.5f,
+                .legs = {1.25f, 2.25f}, .track = {}};
+    for (int i = 0; i <= 35; ++i)
+        run.track.push_back({.time = 0.1f * static_cast<float>(i), .x = 460.8f + static_cast<float>(i),
+                             .z = 1023.5f - static_cast<float>(i % 3), .altitude = 2.0f + static_cast<float>(i),
+                             .heading = 0.17f * static_cast<float>(i)});
+    seeds.add("two-legs", best_run_text(run));
+    run.legs = {3.5f};
+    run.track.resize(1);
+    seeds.add("one-sample", best_run_text(run));
+}
+
 }  // namespace
 
 void write_training_seeds(const std::filesystem::path& root) {
     trigger_seeds(root);
     route_seeds(root);
+    best_run_seeds(root);
 }
 
 }  // namespace vh::fuzz

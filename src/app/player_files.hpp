@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,21 @@ public:
     // Keeps a screenshot, PNG bytes, under a name of its own that no other
     // file has; the answer says where it went, or why it could not be kept.
     virtual TextResult<std::string> save_screenshot(std::span<const std::uint8_t> png) = 0;
+
+    // The best run kept under `name` (best_run_name: a file name without
+    // folders), as its text; none when there is none yet; or why it could
+    // not be read. A front end with no place for bests has none.
+    virtual TextResult<std::optional<std::string>> read_best_run(std::string_view name) {
+        (void)name;
+        return std::nullopt;
+    }
+    // Keeps `text` as the best run under `name`, in place of the one before
+    // it, whole or not at all.
+    virtual Status write_best_run(std::string_view name, std::string_view text) {
+        (void)name;
+        (void)text;
+        return std::unexpected("no place to keep it");
+    }
 };
 
 // Where the flight record goes while the flight goes on. Its rows must

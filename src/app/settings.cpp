@@ -35,6 +35,39 @@ std::string quoted(std::string_view text) {
     return q + "\"";
 }
 
+// The longest course name taken: a file name.
+constexpr std::size_t kMaxCourseName = 255;
+
+// An [aids] line taken into `aids`; the problem with it, if any.
+std::optional<std::string> take_aid(AidSettings& aids, std::string_view name, std::string_view value) {
+    const std::pair<std::string_view, bool AidSettings::*> switches[] = {
+        {"heading_cue", &AidSettings::heading_cue},
+        {"map", &AidSettings::map},
+        {"confirmations", &AidSettings::confirmations},
+        {"ghost", &AidSettings::ghost},
+    };
+    for (const auto& [aid, field] : switches) {
+        if (!same_name(name, aid)) continue;
+        const std::optional<bool> on = yes_or_no(value);
+        if (!on) return std::string(aid) + " is true or false";
+        aids.*field = *on;
+        return std::nullopt;
+    }
+    if (same_name(name, "map_orientation")) {
+        if (same_name(value, "north")) aids.map_orientation = MapOrientation::North;
+        else if (same_name(value, "heading")) aids.map_orientation = MapOrientation::Heading;
+        else return "map_orientation is north or heading";
+        return std::nullopt;
+    }
+    if (same_name(name, "map_zoom")) {
+        const std::optional<std::uint32_t> v = whole_number(value);
+        if (!v || *v < 1 || *v > kMapZoomLevels) return "map_zoom is a whole number from 1 to 5";
+        aids.map_zoom = *v;
+        return std::nullopt;
+    }
+    return "unknown setting " + quoted(name) + " in [aids]";
+}
+
 // A setting's line taken into `settings`; the problem with it, if any.
 // `key_lines` notes the line each rebound key came from.
 std::optional<std::string> take_setting(Settings& settings, std::array<std::size_t, kActionCount>& key_lines,
@@ -57,6 +90,13 @@ std::optional<std::string> take_setting(Settings& settings, std::array<std::size
         const std::optional<std::uint32_t> v = whole_number(value);
         if (!v || *v > 100) return "the volume is a whole number from 0 to 100";
         settings.volume = *v;
+        return std::nullopt;
+    }
+    if (same_name(section, "aids")) return take_aid(settings.aids, name, value);
+    if (same_name(section, "training") && same_name(name, "course")) {
+        if (value.size() > kMaxCourseName || value.find('/') != std::string_view::npos)
+            return "a course is the name of a file in routes/";
+        settings.course = value;
         return std::nullopt;
     }
     const bool mute = same_name(section, "sound") && same_name(name, "mute");
@@ -92,13 +132,16 @@ constexpr FixedKey kFixedKeys[] = {
 };
 
 // What else the key of `action` does, if anything: another action on the
-// same key, or a fixed key.
-std::optional<std::string> shared_key(const Settings& settings, Action action) {
+// same key, or a fixed key. An aid on its usual key gives way to it.
+std::optional<std::string> shared_key(const Settings& settings, const std::array<std::size_t, kActionCount>& key_lines,
+                                      Action action) {
     const std::uint16_t code = bound_key(settings, action);
+    if (code == 0) return std::nullopt;
     const std::string key(key_setting_name(code));
     auto named = [](Action a) { return quoted(kActionBindings[static_cast<std::size_t>(a)].name); };
     for (std::size_t b = 0; b < kActionCount; ++b) {
         const auto other = static_cast<Action>(b);
+        if (gives_way(other) && key_lines[b] == 0) continue;
         if (other != action && bound_key(settings, other) == code) return key + " is already the key of " + named(other);
     }
     for (const FixedKey& fixed : kFixedKeys) {
@@ -119,17 +162,24 @@ void part_shared_keys(Settings& settings, std::array<std::size_t, kActionCount>&
         std::string what;
         for (std::size_t a = 0; a < kActionCount; ++a) {
             if (key_lines[a] == 0 || (latest && key_lines[a] < key_lines[*latest])) continue;
-            if (auto shared = shared_key(settings, static_cast<Action>(a))) {
+            if (auto shared = shared_key(settings, key_lines, static_cast<Action>(a))) {
                 latest = a;
                 what = quoted(kActionBindings[a].name);
                 what += ": ";
                 what += *shared;
             }
         }
-        if (!latest) return;
+        if (!latest) break;
         problems.push_back({key_lines[*latest], what});
         settings.keys[*latest] = std::nullopt;
         key_lines[*latest] = 0;
+    }
+    // The aids on their usual keys give way to the actions the file put there.
+    for (std::size_t a = 0; a < kActionCount; ++a) {
+        if (!gives_way(static_cast<Action>(a)) || key_lines[a] != 0) continue;
+        const std::uint16_t code = bound_key(settings, static_cast<Action>(a));
+        for (std::size_t b = 0; b < kActionCount; ++b)
+            if (b != a && key_lines[b] != 0 && bound_key(settings, static_cast<Action>(b)) == code) settings.keys[a] = 0;
     }
 }
 
@@ -154,8 +204,19 @@ std::uint16_t bound_key(const Settings& settings, Action action) {
     return settings.keys[a].value_or(key_code(kActionBindings[a].usual).value_or(0));
 }
 
+bool keypad_zooms(const Settings& settings) {
+    for (std::size_t a = 0; a < kActionCount; ++a) {
+        const std::uint16_t code = bound_key(settings, static_cast<Action>(a));
+        if (code == key_code(kKeypadZoomOut) || code == key_code(kKeypadZoomIn)) return false;
+    }
+    return true;
+}
+
 KeyNames key_names(const Settings& s) {
-    auto name = [&](Action a) { return std::string(key_label(bound_key(s, a))); };
+    auto name = [&](Action a) {
+        const std::uint16_t code = bound_key(s, a);
+        return code == 0 ? std::string("--") : std::string(key_label(code));
+    };
     return {
         .forward = name(Action::Forward),
         .brake = name(Action::Brake),
@@ -175,6 +236,15 @@ KeyNames key_names(const Settings& s) {
         .screenshot = name(Action::Screenshot),
         .mute = name(Action::Mute),
         .stats = name(Action::Stats),
+        .heading_cue = name(Action::HeadingCue),
+        .map = name(Action::Map),
+        .map_size = name(Action::MapSize),
+        .map_zoom_out = name(Action::MapZoomOut),
+        .map_zoom_in = name(Action::MapZoomIn),
+        .confirmations = name(Action::Confirmations),
+        .ghost = name(Action::Ghost),
+        .course_previous = name(Action::CoursePrevious),
+        .course_next = name(Action::CourseNext),
     };
 }
 
@@ -249,23 +319,57 @@ std::string with_setting(std::string_view text, std::string_view section, std::s
     return out;
 }
 
-std::expected<std::string, SettingsProblem> remembered_settings(std::string_view text, bool muted, bool fullscreen) {
-    // Only the two lines are changed, where the reader finds them; the
-    // other lines stay whatever they say. A line that is no line of a
-    // settings file at all (a NUL byte, text without a name or a closed
-    // section) leaves the file's shape in doubt, and it is not touched.
+namespace {
+
+// The text as `change` leaves it, given what the text says now; refused
+// when a line is no line of a settings file, or the result too large.
+template <class Change>
+std::expected<std::string, SettingsProblem> remembered(std::string_view text, Change&& change) {
+    // Only the lines of the settings asked for are changed, where the
+    // reader finds them; the other lines stay whatever they say. A line
+    // that is no line of a settings file at all (a NUL byte, text without a
+    // name or a closed section) leaves the file's shape in doubt, and it is
+    // not touched.
     for (const IniLine& line : read_ini_lines(text)) {
         const std::string_view shape = shape_problem(line);
         if (!shape.empty()) return std::unexpected(SettingsProblem{line.number, std::string(shape)});
     }
     const SettingsRead now = parse_settings(text);
     std::string changed(text);
-    if (now.settings.muted != muted) changed = with_setting(changed, "sound", "mute", muted ? "true" : "false");
-    if (now.settings.fullscreen != fullscreen)
-        changed = with_setting(changed, "window", "fullscreen", fullscreen ? "true" : "false");
+    change(now.settings, changed);
     // A file the reader would refuse is never written.
     if (changed.size() > kMaxSettingsFileSize) return std::unexpected(SettingsProblem{0, "would grow past 64 KiB"});
     return changed;
+}
+
+std::string_view yes_no(bool on) { return on ? "true" : "false"; }
+
+}  // namespace
+
+std::expected<std::string, SettingsProblem> remembered_settings(std::string_view text, bool muted, bool fullscreen) {
+    return remembered(text, [&](const Settings& now, std::string& changed) {
+        if (now.muted != muted) changed = with_setting(changed, "sound", "mute", yes_no(muted));
+        if (now.fullscreen != fullscreen) changed = with_setting(changed, "window", "fullscreen", yes_no(fullscreen));
+    });
+}
+
+std::expected<std::string, SettingsProblem> remembered_aids(std::string_view text, const AidSettings& aids,
+                                                            std::string_view course) {
+    return remembered(text, [&](const Settings& now, std::string& changed) {
+        const AidSettings& was = now.aids;
+        if (was.heading_cue != aids.heading_cue)
+            changed = with_setting(changed, "aids", "heading_cue", yes_no(aids.heading_cue));
+        if (was.map != aids.map) changed = with_setting(changed, "aids", "map", yes_no(aids.map));
+        if (was.map_orientation != aids.map_orientation)
+            changed = with_setting(changed, "aids", "map_orientation",
+                                   aids.map_orientation == MapOrientation::North ? "north" : "heading");
+        if (was.map_zoom != aids.map_zoom)
+            changed = with_setting(changed, "aids", "map_zoom", std::to_string(aids.map_zoom));
+        if (was.confirmations != aids.confirmations)
+            changed = with_setting(changed, "aids", "confirmations", yes_no(aids.confirmations));
+        if (was.ghost != aids.ghost) changed = with_setting(changed, "aids", "ghost", yes_no(aids.ghost));
+        if (now.course != course) changed = with_setting(changed, "training", "course", course);
+    });
 }
 
 }  // namespace vh

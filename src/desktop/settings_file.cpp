@@ -43,7 +43,12 @@ SettingsRead load_settings(const std::filesystem::path& file) {
     return parse_settings(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
-Status remember_settings(const std::filesystem::path& file, bool muted, bool fullscreen) {
+namespace {
+
+// Writes what `change` makes of the settings file's text, as
+// remember_settings describes.
+template <class Change>
+Status rewrite_settings(const std::filesystem::path& file, Change&& change) {
     std::error_code error;
     // A link stays a link: the file it names is the one written.
     std::filesystem::path target = file;
@@ -57,7 +62,7 @@ Status remember_settings(const std::filesystem::path& file, bool muted, bool ful
     } else if (bytes.error().kind != SmallFileError::Kind::Os || bytes.error().os_error != ENOENT || target != file) {
         return std::unexpected(target.string() + ": " + why_not_read(bytes.error()) + std::string(kLeftAsItIs));
     }
-    const auto changed = remembered_settings(text, muted, fullscreen);
+    const auto changed = change(std::string_view(text));
     if (!changed) {
         const SettingsProblem& p = changed.error();
         const std::string where = p.line == 0 ? target.string() : target.string() + ":" + std::to_string(p.line);
@@ -71,6 +76,16 @@ Status remember_settings(const std::filesystem::path& file, bool muted, bool ful
     return write_file_safely(target.string(),
                              std::span(reinterpret_cast<const std::uint8_t*>(changed->data()), changed->size()),
                              WritePolicy{.replace = true, .inputs = {}, .replace_hint = {}});
+}
+
+}  // namespace
+
+Status remember_settings(const std::filesystem::path& file, bool muted, bool fullscreen) {
+    return rewrite_settings(file, [&](std::string_view text) { return remembered_settings(text, muted, fullscreen); });
+}
+
+Status remember_aids(const std::filesystem::path& file, const AidSettings& aids, std::string_view course) {
+    return rewrite_settings(file, [&](std::string_view text) { return remembered_aids(text, aids, course); });
 }
 
 }  // namespace vh

@@ -24,4 +24,7 @@ SettingsRead load_settings(const std::filesystem::path& file);
 // regular file now, has problems, or would grow past kMaxSettingsFileSize.
 Status remember_settings(const std::filesystem::path& file, bool muted, bool fullscreen);
 
+// The same for the training aids and the course chosen at the briefing.
+Status remember_aids(const std::filesystem::path& file, const AidSettings& aids, std::string_view course);
+
 }  // namespace vh

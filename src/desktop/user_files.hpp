@@ -26,6 +26,9 @@ std::optional<std::filesystem::path> user_base_folder(const char* xdg_value, con
 // program reads its archive from.
 std::optional<std::filesystem::path> screenshot_folder(const char* xdg_data_home, const char* home);
 
+// Where best runs go: `<data home>/varnholt3-mvp/bests`, as screenshot_folder.
+std::optional<std::filesystem::path> bests_folder(const char* xdg_data_home, const char* home);
+
 // Writes a screenshot's PNG bytes in `folder` (made when missing), through
 // the one safe writer, under the name of `local_time`. An existing file is
 // never replaced: the next free suffix is taken. Anything else at a name (a
@@ -38,18 +41,26 @@ TextResult<std::string> save_screenshot(const Framebuffer& framebuffer, const st
                                         const std::tm& local_time);
 
 // The player's files on the desktop: screenshots in the screenshot folder
-// named after the local time.
+// named after the local time, best runs in the bests folder by their names.
 class DesktopFiles final : public PlayerFiles {
 public:
     // The folders the environment names (XDG_DATA_HOME, HOME).
     static DesktopFiles from_environment();
-    explicit DesktopFiles(std::optional<std::filesystem::path> screenshot_folder)
-        : screenshot_folder_(std::move(screenshot_folder)) {}
+    explicit DesktopFiles(std::optional<std::filesystem::path> screenshot_folder,
+                          std::optional<std::filesystem::path> bests_folder = std::nullopt)
+        : screenshot_folder_(std::move(screenshot_folder)), bests_folder_(std::move(bests_folder)) {}
 
     TextResult<std::string> save_screenshot(std::span<const std::uint8_t> png) override;
+    // Only a regular file is read, of at most kMaxBestRunFileSize; a name
+    // with a folder in it names no best run.
+    TextResult<std::optional<std::string>> read_best_run(std::string_view name) override;
+    // Through the safe writer, replacing the file before it (never a link
+    // or anything but a regular file); the folder is made when missing.
+    Status write_best_run(std::string_view name, std::string_view text) override;
 
 private:
     std::optional<std::filesystem::path> screenshot_folder_;
+    std::optional<std::filesystem::path> bests_folder_;
 };
 
 }  // namespace vh

@@ -28,6 +28,15 @@ struct KeyNames {
     std::string screenshot = "F12";
     std::string mute = "M";
     std::string stats = "F3";
+    std::string heading_cue = "H";
+    std::string map = "N";
+    std::string map_size = "TAB";
+    std::string map_zoom_out = "-";
+    std::string map_zoom_in = "=";
+    std::string confirmations = "C";
+    std::string ghost = "G";
+    std::string course_previous = "PGUP";
+    std::string course_next = "PGDN";
 };
 
 // Every text that names a key, made once from the keys bound now: the

@@ -122,6 +122,10 @@ std::vector<std::string> help_lines(const KeyNames& k) {
         padded(k.mute + "  SOM", kSecond) + k.stats + "  ESTATISTICAS",
         padded(k.fullscreen + " OU ALT+ENTER", kSecond) + "TELA CHEIA",
         padded(k.screenshot + "  CAPTURA DE TELA", kSecond + 3) + "ESC (SEGURAR)  SAIR",
+        padded(k.heading_cue + "  RUMO AO PONTO", kSecond) + k.map + "  MAPA",
+        padded(k.map_size + "  MAPA GRANDE", kSecond) + k.map_zoom_out + " " + k.map_zoom_in + "  ZOOM DO MAPA",
+        padded(k.confirmations + "  CONFIRMACOES", kSecond) + k.ghost + "  FANTASMA DO RECORDE",
+        k.course_previous + " / " + k.course_next + "  ESCOLHER O CURSO (BRIEFING)",
     };
     // The controller and the objectives name no keyboard key.
     for (std::size_t i = lines.size(); i < kHelpLines.size(); ++i) lines.emplace_back(kHelpLines[i]);

@@ -60,8 +60,9 @@ inline constexpr std::array<std::string_view, 2> kPauseLines{"PAUSADO", "P: CONT
 // The same naming the pause key bound now.
 std::vector<std::string> pause_lines(const KeyNames& names);
 
-// The help panel that F1 shows: the controls and the objectives.
-inline constexpr std::array<std::string_view, 18> kHelpLines{
+// The help panel that F1 shows: the controls, the training aids and the
+// objectives.
+inline constexpr std::array<std::string_view, 22> kHelpLines{
     "AJUDA - CONTROLES                 F1: FECHAR",
     "W / SETA ACIMA      ACELERAR",
     "S / SETA ABAIXO     FREAR",
@@ -74,6 +75,10 @@ inline constexpr std::array<std::string_view, 18> kHelpLines{
     "M  SOM              F3  ESTATISTICAS",
     "F11 OU ALT+ENTER    TELA CHEIA",
     "F12  CAPTURA DE TELA   ESC (SEGURAR)  SAIR",
+    "H  RUMO AO PONTO    N  MAPA",
+    "TAB  MAPA GRANDE    - =  ZOOM DO MAPA",
+    "C  CONFIRMACOES     G  FANTASMA DO RECORDE",
+    "PGUP / PGDN  ESCOLHER O CURSO (BRIEFING)",
     "CONTROLE: ANALOGICO ESQ. VOA, GATILHOS SOBEM",
     "E DESCEM, ANALOGICO DIR. GIRA A CAMERA,",
     "A ENTER  Y CAMERA  BACK REINICIA  START PAUSA",

@@ -11,12 +11,11 @@
 namespace vh {
 namespace {
 
-constexpr std::uint32_t kTextColour = 0xE7FFE5;
-
 // One glyph with its cell's top-left corner at (left, top), each pixel an
 // s x s block, cut at the right and bottom edges. Adjacent set bits of a
 // row are written as one span.
-void draw_glyph(Framebuffer& fb, const Glyph& glyph, std::uint64_t left, std::uint64_t top, std::uint64_t s) {
+void draw_glyph(Framebuffer& fb, const Glyph& glyph, std::uint64_t left, std::uint64_t top, std::uint64_t s,
+                std::uint32_t colour) {
     const std::uint64_t w = fb.width;
     const std::uint64_t h = fb.height;
     for (std::uint64_t r = 0; r < 8; ++r) {
@@ -32,7 +31,7 @@ void draw_glyph(Framebuffer& fb, const Glyph& glyph, std::uint64_t left, std::ui
             const std::uint64_t x0 = left + s * k;
             if (x0 >= w) break;  // later bits lie further right
             const std::uint64_t x1 = std::min(x0 + s * run, w);
-            for (std::uint64_t y = y0; y < y1; ++y) fill_pixels(fb.pixels.data() + y * w + x0, x1 - x0, kTextColour);
+            for (std::uint64_t y = y0; y < y1; ++y) fill_pixels(fb.pixels.data() + y * w + x0, x1 - x0, colour);
             k += run;
         }
     }
@@ -42,6 +41,11 @@ void draw_glyph(Framebuffer& fb, const Glyph& glyph, std::uint64_t left, std::ui
 
 void draw_text(Framebuffer& framebuffer, std::uint32_t x, std::uint32_t y, std::uint32_t scale,
                std::string_view text) {
+    draw_text(framebuffer, x, y, scale, text, kTextColour);
+}
+
+void draw_text(Framebuffer& framebuffer, std::uint32_t x, std::uint32_t y, std::uint32_t scale,
+               std::string_view text, std::uint32_t colour) {
     if (scale == 0 || y >= framebuffer.height) return;
     const std::uint64_t cell = std::uint64_t{8} * scale;
     std::uint64_t left = x;
@@ -49,7 +53,7 @@ void draw_text(Framebuffer& framebuffer, std::uint32_t x, std::uint32_t y, std::
     // Characters whose cell starts past the right edge cannot show.
     while (pos < text.size() && left < framebuffer.width) {
         const char32_t c = next_code_point(text, pos);
-        if (c < kFontGlyphs) draw_glyph(framebuffer, kFont[c], left, y, scale);
+        if (c < kFontGlyphs) draw_glyph(framebuffer, kFont[c], left, y, scale, colour);
         left += cell;
     }
 }

@@ -14,6 +14,13 @@ namespace vh {
 void draw_text(Framebuffer& framebuffer, std::uint32_t x, std::uint32_t y, std::uint32_t scale,
                std::string_view text);
 
+// The same in another colour than the HUD's (0xE7FFE5), for the few texts
+// whose colour says something: a time gained green, a time lost red.
+void draw_text(Framebuffer& framebuffer, std::uint32_t x, std::uint32_t y, std::uint32_t scale,
+               std::string_view text, std::uint32_t colour);
+
+inline constexpr std::uint32_t kTextColour = 0xE7FFE5;
+
 // Text positions are multiples of the scale; one that does not fit in 32
 // bits is off any frame, and stays off it.
 inline std::uint32_t text_position(std::uint64_t v) {

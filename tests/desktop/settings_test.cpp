@@ -82,6 +82,9 @@ TEST(Settings, GoodFiles) {
     rebound.keys[index(Action::Forward)] = code_of("Z");
     rebound.keys[index(Action::Pause)] = code_of("Tab");
     rebound.keys[index(Action::Stats)] = code_of("F5");
+    // Tab is the map's usual key, which gives way to pause: the map's size
+    // then has no key.
+    rebound.keys[index(Action::MapSize)] = 0;
     rebound.volume = 40;
     rebound.muted = true;
     rebound.fullscreen = true;
