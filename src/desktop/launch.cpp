@@ -8,6 +8,7 @@
 
 #include "core/safe_text.hpp"
 #include "desktop/record_file.hpp"
+#include "desktop/route_editing.hpp"
 #include "desktop/sdl_window.hpp"
 #include "desktop/user_files.hpp"
 #include "desktop/self_test.hpp"
@@ -49,9 +50,27 @@ TextResult<FlightReplay> read_replay(const std::string& path, const FlightContex
     return replay;
 }
 
+// --edit-route: the editor on the archive's terrain, with the helicopter
+// for its flights. The file is opened (or found missing) before the window.
+Status edit_route(const LaunchOptions& options) {
+    LaunchOptions terrain_only = options;
+    terrain_only.training_path.reset();
+    FlightContext context = VH_TRY(prepare_flight(terrain_only, kArchivePath, UnfittingRoute::Allowed));
+    const std::string& path = *options.edit_route_path;
+    WritePolicy policy{.replace = true, .inputs = {}, .replace_hint = {}};
+    if (auto archive = identity_of(kArchivePath)) policy.inputs.push_back(*archive);
+    RouteDraft draft = VH_TRY(open_route_draft(path, policy));
+    DesktopRouteFile file(path, policy);
+    SteadyClock clock;
+    const PlayerSetup setup = player_setup();
+    DesktopFiles files = DesktopFiles::from_environment();
+    return run_editor_window(context, std::move(draft), file, create_sdl_window, clock, setup, files);
+}
+
 }  // namespace
 
 Status launch(const LaunchOptions& options, std::ostream& out) {
+    if (options.edit_route_path && !options.smoke) return edit_route(options);
     FlightContext context = VH_TRY(prepare_flight(options));
     // A replay is checked before the window opens, as a route is.
     std::optional<FlightReplay> replay;

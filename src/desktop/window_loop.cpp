@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/flight_session.hpp"
+#include "app/editor_session.hpp"
 #include "app/replay_session.hpp"
 #include "desktop/user_files.hpp"
 
@@ -58,6 +59,14 @@ Status run_replay_window(FlightContext& context, FlightReplay replay, const Wind
     std::unique_ptr<FrameWindow> window = VH_TRY(open_window(context, create_window));
     SteadyClock stopwatch;
     ReplaySession session(context, *window, setup, &files, stopwatch, clock.now_ns(), std::move(replay));
+    return run_frames(*window, clock, session);
+}
+
+Status run_editor_window(FlightContext& context, RouteDraft draft, RouteFile& route_file,
+                         const WindowFactory& create_window, Clock& clock, const PlayerSetup& setup, PlayerFiles& files) {
+    std::unique_ptr<FrameWindow> window = VH_TRY(open_window(context, create_window));
+    SteadyClock stopwatch;
+    EditorSession session(context, *window, setup, &files, route_file, stopwatch, clock.now_ns(), std::move(draft));
     return run_frames(*window, clock, session);
 }
 

@@ -1,0 +1,400 @@
+#include "app/editor_session.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "core/digest.hpp"
+#include "render/overlay.hpp"
+#include "render/shapes.hpp"
+#include "render/text.hpp"
+#include "training/training.hpp"
+
+namespace vh {
+namespace {
+
+// A terrain's edges on the map, and a problem's mark.
+constexpr std::uint32_t kEditorEdgeColour = 0xFF3030;
+constexpr std::uint32_t kEditorProblemColour = 0xFF5040;
+constexpr std::uint32_t kEditorPanelColour = 0x152529;
+// A press that moves farther than this is a drag, not a click.
+constexpr float kClickSlop = 4.0f;
+
+float on_grid(float v) { return std::round(v / kEditorGrid) * kEditorGrid; }
+
+std::string point_problem_text(const PointIssue& issue) {
+    const std::string point = "PONTO " + std::to_string(issue.point + 1);
+    switch (issue.problem) {
+    case PointProblem::OffTerrain: return point + " FORA DO TERRENO";
+    case PointProblem::NearStart: return point + " A 12 OU MENOS DA PARTIDA";
+    case PointProblem::Overlaps: return point + " SOBREPOE O PONTO " + std::to_string(issue.other + 1);
+    case PointProblem::TooMany: break;
+    }
+    return "MAIS DE " + std::to_string(kMaxRoutePoints) + " PONTOS";
+}
+
+// The reason beside the point on the map.
+std::string_view point_problem_word(PointProblem problem) {
+    switch (problem) {
+    case PointProblem::OffTerrain: return "FORA DO TERRENO";
+    case PointProblem::NearStart: return "PERTO DA PARTIDA";
+    case PointProblem::Overlaps: return "SOBREPOE";
+    case PointProblem::TooMany: break;
+    }
+    return "PONTO A MAIS";
+}
+
+void note(PlayerControls& player, std::string_view first, std::string_view second, std::int64_t now_ns) {
+    const std::array<std::string_view, 2> lines{first, second};
+    player.show_note(lines, now_ns);
+}
+
+}  // namespace
+
+EditorSession::EditorSession(FlightContext& context, FrameWindow& window, const PlayerSetup& setup,
+                             PlayerFiles* files, RouteFile& file, Clock& stopwatch, std::int64_t now_ns,
+                             RouteDraft draft)
+    : context_(context),
+      window_(window),
+      stopwatch_(stopwatch),
+      setup_(setup),
+      files_(files),
+      file_(file),
+      player_(files, window.audio_rate(),
+              overlay_columns(context.framebuffer.width, context.text_scale, OverlayPlace::BottomLeft)),
+      draft_(std::move(draft)),
+      start_(start_position(context.terrain)),
+      layer_(context.terrain),
+      previous_frame_(now_ns) {
+    player_.apply(setup, window_, now_ns);
+    const Framebuffer& fb = context_.framebuffer;
+    map_ = MapTransform::fit({0, 0, fb.width, fb.height}, context_.terrain.width(), context_.terrain.height());
+    fit_scale_ = map_.scale;
+    fit_view();
+}
+
+bool EditorSession::running() const {
+    if (!window_.is_open()) return false;
+    if (flight_) return true;
+    return !left_editor_;
+}
+
+WorldPoint EditorSession::point_position(std::size_t i) const {
+    return {start_.x + draft_.points[i].dx, start_.z + draft_.points[i].dz};
+}
+
+// The route and the start with a margin, or the start's surroundings for a
+// route without points.
+void EditorSession::fit_view() {
+    float left = start_.x, right = start_.x, bottom = start_.z, top = start_.z;
+    for (std::size_t i = 0; i < draft_.points.size(); ++i) {
+        const WorldPoint p = point_position(i);
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        bottom = std::min(bottom, p.z);
+        top = std::max(top, p.z);
+    }
+    // At least a few hundred units across, so that there is room to add
+    // points 24 units apart.
+    constexpr float kMargin = 60.0f, kLeast = 320.0f;
+    const float width = std::max(kLeast, right - left + 2 * kMargin), depth = std::max(kLeast, top - bottom + 2 * kMargin);
+    const auto area_w = static_cast<float>(map_.area.right - map_.area.left);
+    const auto area_h = static_cast<float>(map_.area.bottom - map_.area.top);
+    map_.centre = {(left + right) / 2, (bottom + top) / 2};
+    map_.scale = std::clamp(std::min(area_w / width, area_h / depth), fit_scale_ / 2, kEditorMaxScale);
+}
+
+void EditorSession::zoom(float factor, ScreenPoint about) {
+    // The world under `about` stays under it.
+    const WorldPoint before = map_.to_world(about);
+    map_.scale = std::clamp(map_.scale * factor, fit_scale_ / 2, kEditorMaxScale);
+    const WorldPoint after = map_.to_world(about);
+    map_.centre.x += before.x - after.x;
+    map_.centre.z += before.z - after.z;
+}
+
+std::optional<std::size_t> EditorSession::point_at(ScreenPoint s) const {
+    // Within the circle, or a few pixels of its centre when it is small;
+    // the nearest of the repeats the map shows.
+    const float reach = std::max(kConfirmationRadius * map_.scale, 10.0f);
+    std::optional<std::size_t> best;
+    float best_distance = reach;
+    for (std::size_t i = 0; i < draft_.points.size(); ++i) {
+        std::array<ScreenPoint, 16> images;
+        const std::size_t n = each_image(map_, point_position(i), reach, images);
+        for (std::size_t k = 0; k < n; ++k) {
+            const float d = std::hypot(images[k].x - s.x, images[k].y - s.y);
+            if (d <= best_distance) {
+                best_distance = d;
+                best = i;
+            }
+        }
+    }
+    return best;
+}
+
+// A new point under a picture position: on the terrain's own copy of the
+// spot clicked (the map repeats the terrain), to a tenth of a unit.
+DraftPoint EditorSession::point_for(ScreenPoint s) const {
+    const WorldPoint w = map_.wrapped(map_.to_world(s));
+    return {on_grid(w.x - start_.x), on_grid(w.z - start_.z), {}};
+}
+
+void EditorSession::read_mouse(std::int64_t now_ns) {
+    const std::optional<PointerPosition> pointer = window_.picture_pointer();
+    const std::optional<ScreenPoint> at =
+        pointer ? std::optional<ScreenPoint>(ScreenPoint{pointer->x, pointer->y}) : std::nullopt;
+    const bool left = window_.is_left_button_down();
+    const bool right = window_.is_right_button_down();
+
+    if (left && !left_down_ && at) {
+        // A press on a point takes it; elsewhere it may become a click or
+        // a drag of the map.
+        dragged_ = point_at(*at);
+        if (dragged_) selected_ = dragged_;
+        pressed_at_ = *at;
+        panning_ = false;
+    } else if (left && at && last_pointer_) {
+        const WorldPoint now = map_.to_world(*at), before = map_.to_world(*last_pointer_);
+        if (dragged_) {
+            // The point follows the pointer, by how far it moved.
+            DraftPoint& p = draft_.points[*dragged_];
+            const float dx = on_grid(p.dx + now.x - before.x), dz = on_grid(p.dz + now.z - before.z);
+            if (dx != p.dx || dz != p.dz) {
+                // Kept to the grid, it moves by whole steps; the pointer's
+                // remainder is carried by measuring from where it was.
+                p.dx = dx;
+                p.dz = dz;
+                changed_ = true;
+                leave_armed_ = false;
+            }
+        } else if (pressed_at_) {
+            if (!panning_ && std::hypot(at->x - pressed_at_->x, at->y - pressed_at_->y) > kClickSlop) panning_ = true;
+            if (panning_) {
+                map_.centre.x -= now.x - before.x;
+                map_.centre.z -= now.z - before.z;
+            }
+        }
+    } else if (!left && left_down_) {
+        // Released: a press that did not move adds a point.
+        if (!dragged_ && !panning_ && pressed_at_) {
+            if (draft_.points.size() >= kMaxRoutePoints) {
+                player_.show_note(std::array<std::string_view, 1>{"NO MAXIMO 32 PONTOS"}, now_ns);
+            } else {
+                draft_.points.push_back(point_for(*pressed_at_));
+                selected_ = draft_.points.size() - 1;
+                changed_ = true;
+                leave_armed_ = false;
+            }
+        }
+        dragged_.reset();
+        pressed_at_.reset();
+        panning_ = false;
+    }
+    if (right && !right_down_ && at && !left) {
+        if (const auto hit = point_at(*at)) {
+            draft_.points.erase(draft_.points.begin() + static_cast<std::ptrdiff_t>(*hit));
+            selected_.reset();
+            changed_ = true;
+            leave_armed_ = false;
+        }
+    }
+    if (const int steps = window_.wheel_steps(); steps != 0 && at) {
+        zoom(std::pow(kEditorZoomStep, static_cast<float>(steps)), *at);
+    }
+    left_down_ = left;
+    right_down_ = right;
+    // Positions are measured from the last frame the button was held with
+    // the pointer on the picture.
+    last_pointer_ = at;
+}
+
+void EditorSession::read_keys(float dt, std::int64_t now_ns) {
+    const FrameWindow& w = window_;
+    const bool ctrl = w.is_key_down(Key::LeftCtrl) || w.is_key_down(Key::RightCtrl);
+    if (ctrl && w.was_key_pressed(Key::S)) save(now_ns);
+    if (w.was_key_pressed(Key::F5)) {
+        fly(now_ns);
+        if (flight_) return;
+    }
+    if (w.was_key_pressed(Key::P)) {
+        draft_.landing = !draft_.landing;
+        changed_ = true;
+        leave_armed_ = false;
+    }
+    if ((w.was_key_pressed(Key::Delete) || w.was_key_pressed(Key::Backspace)) && selected_ &&
+        *selected_ < draft_.points.size()) {
+        draft_.points.erase(draft_.points.begin() + static_cast<std::ptrdiff_t>(*selected_));
+        selected_.reset();
+        changed_ = true;
+        leave_armed_ = false;
+    }
+    if (w.was_key_pressed(Key::Home)) fit_view();
+    const ScreenPoint centre{static_cast<float>(map_.area.left + map_.area.right) / 2,
+                             static_cast<float>(map_.area.top + map_.area.bottom) / 2};
+    if (w.was_key_pressed(Key::Equals) || w.was_key_pressed(Key::KeypadPlus)) zoom(kEditorZoomStep, centre);
+    if (w.was_key_pressed(Key::Minus) || w.was_key_pressed(Key::KeypadMinus)) zoom(1 / kEditorZoomStep, centre);
+    // The arrows (and I J K L) move the view over the map.
+    const auto held = [&](Key a, Key b) { return w.is_key_down(a) || w.is_key_down(b) ? 1.0f : 0.0f; };
+    const float step = kEditorPanSpeed * std::min(dt, 0.1f) / map_.scale;
+    map_.centre.x += (held(Key::Right, Key::L) - held(Key::Left, Key::J)) * step;
+    map_.centre.z += (held(Key::Up, Key::I) - held(Key::Down, Key::K)) * step;
+
+    if (w.was_key_pressed(Key::Escape)) {
+        // Unsaved changes ask for a second Escape.
+        if (changed_ && !leave_armed_) {
+            leave_armed_ = true;
+            player_.show_note(std::array<std::string_view, 2>{"ROTA NAO SALVA", "ESC DE NOVO PARA SAIR"}, now_ns);
+        } else {
+            left_editor_ = true;
+        }
+    }
+}
+
+std::string EditorSession::first_problem() const {
+    if (draft_.points.empty()) return "A ROTA PRECISA DE UM PONTO";
+    const std::vector<PointIssue> issues = draft_.issues(start_, context_.terrain);
+    if (!issues.empty()) return point_problem_text(issues.front());
+    return {};
+}
+
+void EditorSession::save(std::int64_t now_ns) {
+    // What the flight would refuse is not kept.
+    std::string problem = first_problem();
+    if (problem.empty()) {
+        if (const auto route = draft_.flyable(start_, context_.terrain); !route) problem = route.error();
+    }
+    if (!problem.empty()) {
+        note(player_, "ROTA NAO SALVA:", problem, now_ns);
+        return;
+    }
+    const Status saved = file_.save(draft_.text());
+    if (!saved) {
+        note(player_, "FALHA AO SALVAR A ROTA:", saved.error(), now_ns);
+        return;
+    }
+    changed_ = false;
+    leave_armed_ = false;
+    note(player_, "ROTA SALVA EM", file_.name(), now_ns);
+}
+
+void EditorSession::fly(std::int64_t now_ns) {
+    std::string problem = first_problem();
+    TextResult<TrainingRoute> route = draft_.flyable(start_, context_.terrain);
+    if (problem.empty() && !route) problem = route.error();
+    if (!problem.empty()) {
+        note(player_, "NAO DA PARA VOAR:", problem, now_ns);
+        return;
+    }
+    // The training refers to the route's rules: the new route is in place
+    // before the training that reads it, and the old one goes after.
+    auto flown = std::make_unique<const TrainingRoute>(std::move(*route));
+    context_.flight = place_at_start(context_.terrain);
+    context_.training = TrainingState(*flown, context_.flight);
+    context_.route = std::move(flown);
+    context_.route_digest = Digest().add(draft_.text()).value();
+    PlayerSetup setup = setup_;
+    setup.warnings.clear();
+    setup.settings.fullscreen = player_.fullscreen();
+    setup.settings.muted = player_.muted();
+    flight_.emplace(context_, window_, setup, files_, stopwatch_, now_ns);
+    // At once: no briefing.
+    flight_->take_over(now_ns, 0.0f);
+    completed_at_.reset();
+}
+
+Status EditorSession::frame(std::int64_t now) {
+    if (flight_) {
+        // Escape ends the flight, and a while after the route is complete
+        // it ends by itself: back to the editor.
+        const bool done = completed_at_ && now - *completed_at_ >= kEditorFlightReturnNs;
+        if (flight_->running() && !done) {
+            const Status flown = flight_->frame(now);
+            if (context_.flight.completed && !completed_at_) completed_at_ = now;
+            previous_frame_ = now;
+            return flown;
+        }
+        flight_.reset();
+        if (!window_.is_open()) return {};
+        // A button held from the flight is no press of the editor's.
+        left_down_ = window_.is_left_button_down();
+        right_down_ = window_.is_right_button_down();
+        pressed_at_.reset();
+        dragged_.reset();
+    }
+    player_.read_input(window_, false, now);
+    const float dt = seconds_between(previous_frame_, now);
+    read_mouse(now);
+    read_keys(dt, now);
+    if (flight_) return flight_->frame(now);
+
+    const std::int64_t draw_start = stopwatch_.now_ns();
+    draw(now);
+    const std::int64_t present_start = stopwatch_.now_ns();
+    const Framebuffer& fb = context_.framebuffer;
+    const Status updated = window_.update(fb.pixels, fb.width, fb.height, fb.width);
+    player_.stats().add(now, present_start - draw_start, stopwatch_.now_ns() - present_start);
+    VH_TRY(updated);
+    previous_frame_ = now;
+    return {};
+}
+
+void EditorSession::draw(std::int64_t now) {
+    Framebuffer& fb = context_.framebuffer;
+    const std::uint32_t s = context_.text_scale;
+    const MapMarkSizes sizes = MapMarkSizes::for_frame(fb.height);
+    draw_map_terrain(fb, layer_, map_);
+
+    // The terrain's edges: a point beyond them is off the terrain.
+    const auto w = static_cast<float>(context_.terrain.width());
+    const auto d = static_cast<float>(context_.terrain.height());
+    const std::array<WorldPoint, 4> corners{WorldPoint{0, 0}, WorldPoint{w, 0}, WorldPoint{w, d}, WorldPoint{0, d}};
+    for (std::size_t i = 0; i < 4; ++i)
+        draw_map_line(fb, map_, corners[i], corners[(i + 1) % 4], sizes.line, kEditorEdgeColour);
+
+    std::vector<WorldPoint> points;
+    for (std::size_t i = 0; i < draft_.points.size(); ++i) points.push_back(point_position(i));
+    draw_map_route(fb, map_, {.start = start_, .points = points, .current = selected_, .radius = kConfirmationRadius},
+                   sizes);
+    if (draft_.landing && !points.empty()) draw_map_flag(fb, map_, points.back(), sizes.flag, kMapFlagColour);
+    // What is wrong, where it is wrong: the point tinted, the reason under it.
+    for (const PointIssue& issue : draft_.issues(start_, context_.terrain)) {
+        const WorldPoint p = points[issue.point];
+        std::array<ScreenPoint, 16> images;
+        const std::size_t n = each_image(map_, p, kConfirmationRadius * map_.scale, images);
+        for (std::size_t k = 0; k < n; ++k)
+            fill_disc(fb, map_.area, images[k], kConfirmationRadius * map_.scale, kEditorProblemColour, 96, 0, 0);
+        const float below = (10.0f * static_cast<float>(sizes.text_scale) + 2 * sizes.line) / map_.scale;
+        draw_map_label(fb, map_, {p.x, p.z - below}, kConfirmationRadius * map_.scale + 2 * sizes.line,
+                       point_problem_word(issue.problem), sizes.text_scale);
+    }
+
+    // The file, the route and the keys, top left; the first problem at the bottom.
+    std::string title = "EDITOR DE ROTA: " + file_.name();
+    std::string state = std::to_string(draft_.points.size()) + " PONTOS | POUSO: " + (draft_.landing ? "SIM" : "NAO") +
+                        (changed_ ? " | ALTERADA" : "");
+    const std::array<std::string_view, 5> lines{title, state, kEditorHintLines[0], kEditorHintLines[1],
+                                                kEditorHintLines[2]};
+    std::size_t columns = 0;
+    for (const std::string_view line : lines) columns = std::max(columns, line.size());
+    const std::int64_t pad = 4 * s;
+    const std::int64_t panel_bottom = static_cast<std::int64_t>(12 * s * lines.size()) + 2 * pad - 4 * s;
+    fill_box(fb, whole_frame(fb), 0, 0, static_cast<std::int64_t>(8 * s * columns) + 2 * pad, panel_bottom,
+             kEditorPanelColour, 208);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        draw_text(fb, static_cast<std::uint32_t>(pad), static_cast<std::uint32_t>(pad) + 12 * s * static_cast<std::uint32_t>(i),
+                  s, lines[i]);
+    // Under it, why the route cannot be kept yet.
+    if (const std::string problem = first_problem(); !problem.empty()) {
+        fill_box(fb, whole_frame(fb), 0, panel_bottom, static_cast<std::int64_t>(8 * s * problem.size()) + 2 * pad,
+                 panel_bottom + 12 * s, kEditorPanelColour, 208);
+        draw_text(fb, static_cast<std::uint32_t>(pad), static_cast<std::uint32_t>(panel_bottom + 2 * s), s, problem,
+                  kEditorProblemColour);
+    }
+    player_.draw_overlays(fb, s, now);
+    player_.take_screenshot(window_, fb, now);
+}
+
+}  // namespace vh
