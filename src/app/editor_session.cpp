@@ -242,7 +242,9 @@ void EditorSession::read_keys(float dt, std::int64_t now_ns) {
     map_.centre.x += (held(Key::Right, Key::L) - held(Key::Left, Key::J)) * step;
     map_.centre.z += (held(Key::Up, Key::I) - held(Key::Down, Key::K)) * step;
 
-    if (w.was_key_pressed(Key::Escape)) {
+    // The Escape that ended a flight is no Escape of the editor's.
+    if (!w.is_key_down(Key::Escape)) escape_from_flight_ = false;
+    if (w.was_key_pressed(Key::Escape) && !escape_from_flight_) {
         // Unsaved changes ask for a second Escape.
         if (changed_ && !leave_armed_) {
             leave_armed_ = true;
@@ -323,6 +325,7 @@ Status EditorSession::frame(std::int64_t now) {
         right_down_ = window_.is_right_button_down();
         pressed_at_.reset();
         dragged_.reset();
+        escape_from_flight_ = true;
     }
     player_.read_input(window_, false, now);
     const float dt = seconds_between(previous_frame_, now);

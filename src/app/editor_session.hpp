@@ -94,6 +94,7 @@ private:
     bool changed_ = false;
     bool left_editor_ = false;
     bool leave_armed_ = false;
+    bool escape_from_flight_ = false;
     std::optional<std::size_t> selected_;
     // The left button: held on the last frame, and what its press began.
     bool left_down_ = false;

@@ -17,7 +17,7 @@
 #include "training/track.hpp"
 
 namespace vh {
-namespace {
+namespace replay_test {
 
 using test::ScriptedInput;
 using test::ScriptedWindow;
@@ -205,5 +205,5 @@ TEST(ReplayBar, StatusLineSaysWhereAndHowFast) {
               "REPETICAO  0.0 / 9.0 S  1/8X  PAUSADO");
 }
 
-}  // namespace
+}  // namespace replay_test
 }  // namespace vh
