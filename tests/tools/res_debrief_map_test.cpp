@@ -7,6 +7,8 @@
 
 #include "core/digest.hpp"
 #include "formats/archive_writer.hpp"
+#include "render/map_view.hpp"
+#include "render/text.hpp"
 #include "render/view_constants.hpp"
 #include "res/terrain_map.hpp"
 #include "res_support.hpp"
@@ -330,6 +332,27 @@ TEST_F(ResMap, FittedToTheRouteAndTheTrack) {
     const auto refused = run_res({"map", "--track", "other.csv", "-o", "other.png"}, dir.path());
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(refused.err.starts_with("other.csv: flown on another route (recorded 00000000000000aa")) << refused.err;
+}
+
+// The route editor's first frame, drawn without a window: the map with the
+// route's start mark, the editor's panel; a file that is no route refused.
+TEST_F(ResMap, TheEditorsFirstFrame) {
+    dir.write("bad.route", "point, 0, 5\n");
+    const auto refused = run_res({"editor", "--route", "bad.route"}, dir.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "bad.route: line 1: point must be more than 12 units from the start\n");
+
+    dir.write("two.route", "point, 0, 40\npoint, 30, 70\n; trigger data begins\nif\nreached, 1\nthen\nadvance, 1\n"
+                           "if\nreached, 2\nthen\nadvance, 2\n<\n; trigger data ends\n");
+    const auto run = run_res({"editor", "--route", "two.route", "--size", "640x360", "-o", "e.png"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Framebuffer picture = read_rgb_png(dir.file("e.png"));
+    ASSERT_EQ(picture.width, 640u);
+    ASSERT_EQ(picture.height, 360u);
+    const auto count = [&](std::uint32_t colour) { return std::ranges::count(picture.pixels, colour); };
+    EXPECT_GT(count(kMapStartColour), 4) << "the start mark";
+    EXPECT_GT(count(kMapCircleColour), 40) << "the two circles";
+    EXPECT_GT(count(kTextColour), 200) << "the editor's lines";
 }
 
 }  // namespace

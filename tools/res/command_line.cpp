@@ -19,6 +19,7 @@ const char* const kUsageText =
     "varnholt3-res debrief FILE.csv [FILE.csv] [--archive ARCHIVE] [--route FILE]\n"
     "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--fit | --whole] [--scale S] [-o FILE.png]"
     " [--force]\n"
+    "varnholt3-res editor [ARCHIVE] [--route FILE] [--size WxH] [-o FILE.png] [--force]\n"
     "varnholt3-res COMMAND --help\n";
 
 namespace {
@@ -71,6 +72,20 @@ const char* const kMapOptions =
     "--scale S      pixels per terrain pixel, 0.05 to 8 (default 1; a fitted map\n"
     "               without it is 800 pixels along its longer side)\n"
     "-o FILE.png    where to write the picture (default: map.png; - for standard output)\n";
+
+const char* const kEditorHelp =
+    "varnholt3-res editor [ARCHIVE] [--route FILE] [--size WxH] [-o FILE.png] [--force]\n"
+    "\n"
+    "Draws the route editor as varnholt3-mvp --edit-route shows it on opening a\n"
+    "route file, without a window, as an RGB PNG: the terrain's map around the\n"
+    "route, the route on it with what is wrong with each point, and the editor's\n"
+    "lines of help.\n"
+    "\n";
+
+const char* const kEditorOptions =
+    "--route FILE   the route file to show (default: a new route)\n"
+    "--size WxH     picture size in pixels (default 1280x720, at most 7680x4320)\n"
+    "-o FILE.png    where to write the picture (default: editor.png; - for standard output)\n";
 
 const char* const kListHelp =
     "varnholt3-res list [ARCHIVE]\n"
@@ -197,6 +212,22 @@ TextResult<float> number_after(Args args, std::size_t& i, std::optional<float> l
     return *value;
 }
 
+// A picture's size, "WxH".
+Status size_after(Args args, std::size_t& i, std::uint32_t& width, std::uint32_t& height) {
+    const std::string& option = args[i];
+    const std::string text = VH_TRY(value_after(args, i));
+    const std::string_view size = text;
+    const auto x = size.find('x');
+    const auto w = x == std::string_view::npos ? std::nullopt : parse_count(size.substr(0, x));
+    const auto h = x == std::string_view::npos ? std::nullopt : parse_count(size.substr(x + 1));
+    if (!w || !h || *w < 1 || *h < 1 || *w > kMaxWidth || *h > kMaxHeight) {
+        return std::unexpected(invalid(option, text, "WxH, from 1x1 to 7680x4320"));
+    }
+    width = *w;
+    height = *h;
+    return {};
+}
+
 // Options and positional arguments of one command. `option` handles an
 // option it knows (consuming its values) and returns false for one it does
 // not. The result is none when the command's help was asked for.
@@ -298,16 +329,7 @@ TextResult<bool> frame_option(Args args, std::size_t& i, command::Frame& frame) 
     } else if (option == "-o") {
         frame.output = VH_TRY(output_after(args, i, "a file name"));
     } else if (option == "--size") {
-        const std::string text = VH_TRY(value_after(args, i));
-        const std::string_view size = text;
-        const auto x = size.find('x');
-        const auto w = x == std::string_view::npos ? std::nullopt : parse_count(size.substr(0, x));
-        const auto h = x == std::string_view::npos ? std::nullopt : parse_count(size.substr(x + 1));
-        if (!w || !h || *w < 1 || *h < 1 || *w > kMaxWidth || *h > kMaxHeight) {
-            return std::unexpected(invalid(option, text, "WxH, from 1x1 to 7680x4320"));
-        }
-        r.width = *w;
-        r.height = *h;
+        VH_TRY(size_after(args, i, r.width, r.height));
     } else if (option == "--at") {
         const std::string text = VH_TRY(value_after(args, i));
         const std::string_view at = text;
@@ -392,6 +414,27 @@ TextResult<Command> parse_map(Args args) {
     return map;
 }
 
+TextResult<Command> parse_editor(Args args) {
+    command::Editor editor;
+    const auto positional = VH_TRY(walk(args, [&](Args a, std::size_t& i) -> TextResult<bool> {
+        if (a[i] == "--force") {
+            editor.force = true;
+        } else if (a[i] == "-o") {
+            editor.output = VH_TRY(output_after(a, i, "a file name"));
+        } else if (a[i] == "--route") {
+            editor.request.route_path = VH_TRY(value_after(a, i));
+        } else if (a[i] == "--size") {
+            VH_TRY(size_after(a, i, editor.request.width, editor.request.height));
+        } else {
+            return false;
+        }
+        return true;
+    }));
+    if (!positional) return command::Help{help(kEditorHelp, false, kEditorOptions)};
+    VH_TRY(at_most_archive(*positional, editor.archive));
+    return editor;
+}
+
 TextResult<Command> parse_frame(Args args) {
     command::Frame frame;
     const auto positional = VH_TRY(walk(args, [&](Args a, std::size_t& i) { return frame_option(a, i, frame); }));
@@ -404,7 +447,7 @@ TextResult<Command> parse_frame(Args args) {
 
 TextResult<Command> parse_command_line(std::span<const std::string> args) {
     if (args.empty()) {
-        return std::unexpected(std::string("Expected a command: list, extract, png, obj, frame, debrief or map (see --help)"));
+        return std::unexpected(std::string("Expected a command: list, extract, png, obj, frame, debrief, map or editor (see --help)"));
     }
     const std::string& name = args[0];
     const Args rest = args.subspan(1);
@@ -422,6 +465,7 @@ TextResult<Command> parse_command_line(std::span<const std::string> args) {
     if (name == "frame") return parse_frame(rest);
     if (name == "debrief") return parse_debrief(rest);
     if (name == "map") return parse_map(rest);
+    if (name == "editor") return parse_editor(rest);
     return std::unexpected("Unknown command: " + name);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/result.hpp"
 #include "res/debrief.hpp"
+#include "res/editor_picture.hpp"
 #include "res/frame_picture.hpp"
 #include "res/terrain_map.hpp"
 
@@ -58,10 +59,16 @@ struct Map {
     std::optional<std::string> output;
     bool force = false;
 };
+struct Editor {
+    std::string archive = kDefaultArchive;
+    EditorRequest request;
+    std::optional<std::string> output;
+    bool force = false;
+};
 }  // namespace command
 
 using Command = std::variant<command::Help, command::List, command::Extract, command::Png, command::Obj,
-                             command::Frame, command::Debrief, command::Map>;
+                             command::Frame, command::Debrief, command::Map, command::Editor>;
 
 // The usage of the whole tool: one line per command.
 extern const char* const kUsageText;

@@ -102,6 +102,14 @@ struct Runner {
         return save(output, VH_TRY_WITH(encode_png(picture), prefixed(output.path)));
     }
 
+    Status operator()(const command::Editor& editor) const {
+        std::vector<std::string> inputs{editor.archive};
+        if (editor.request.route_path) inputs.push_back(*editor.request.route_path);
+        const Output output = VH_TRY(output_for(editor.output.value_or("editor.png"), inputs, editor.force));
+        const Framebuffer picture = VH_TRY(draw_editor(editor.archive, editor.request));
+        return save(output, VH_TRY_WITH(encode_png(picture), prefixed(output.path)));
+    }
+
     // The bytes to their place; a file's path is printed once it is there.
     Status save(const Output& output, const std::vector<std::uint8_t>& bytes) const {
         if (output.standard_output()) {

@@ -346,7 +346,7 @@ TextResult<Framebuffer> draw_map(const std::string& archive_path, const MapReque
         canvas.cross(tx, tz, 5, kMapTouchdownColour);
         const std::size_t landing = points.size();
         if (scene.training.has_landing() && landing < attempt->legs.size() && attempt->legs[landing].time) {
-            canvas.label(tx + 6 / window.scale, tz + 12 / window.scale,
+            canvas.label(tx + 6 / window.scale, tz + 18 / window.scale,
                          "landing  " + tenths(*attempt->legs[landing].time) + " s");
         }
     }
