@@ -85,9 +85,15 @@ pictures: build
 	$(PICTURE) --cockpit --altitude 35 --heading 1.4 -o docs/frame-cockpit.png
 	$(PICTURE) --altitude 25 --pitch 0.55 --yaw -0.5 --rotor 0.4 --panel briefing -o docs/panel-briefing.png
 	cd $(BUILD)/data && ../varnholt3-mvp --smoke --record ../self-test-flight.csv --force > /dev/null
-	$(BUILD)/varnholt3-res map $(BUILD)/data/RESOURCE.RES --track $(BUILD)/self-test-flight.csv --scale 0.5 \
+	$(BUILD)/varnholt3-res map $(BUILD)/data/RESOURCE.RES --track $(BUILD)/self-test-flight.csv --whole --scale 0.5 \
 		--force -o docs/map-self-test.png
-	$(BUILD)/varnholt3-res debrief $(BUILD)/self-test-flight.csv
+	$(BUILD)/varnholt3-res debrief $(BUILD)/self-test-flight.csv --archive $(BUILD)/data/RESOURCE.RES
+	$(BUILD)/varnholt3-res editor $(BUILD)/data/RESOURCE.RES --route docs/routes/river-loop.route --size 960x540 \
+		--force -o docs/editor.png
+	cd $(BUILD)/data && ../varnholt3-mvp --smoke --training $(CURDIR)/docs/routes/river-loop.route \
+		--record ../river-loop-flight.csv --force > /dev/null
+	$(BUILD)/varnholt3-res map $(BUILD)/data/RESOURCE.RES --route docs/routes/river-loop.route \
+		--track $(BUILD)/river-loop-flight.csv --force -o docs/map-fitted.png
 
 # The SHA-256 the tests hold every build's demo data set to; written again
 # only when the data changes on purpose.

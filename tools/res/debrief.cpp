@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -29,11 +30,16 @@ std::string one_decimal(double value) {
     return std::string(buffer, end);
 }
 
-// A difference, with its sign: "+0.3", "-1.0", "+0.0".
+// A difference, with its sign: "+0.3", "-1.0"; one that rounds to nothing
+// is "+0.0", whichever side it lies on.
 std::string difference(double value) {
     const std::string text = one_decimal(value);
+    if (text == "-0.0") return "+0.0";
     return text.starts_with('-') ? text : "+" + text;
 }
+
+// A value as one_decimal shows it.
+double shown(double value) { return std::strtod(one_decimal(value).c_str(), nullptr); }
 
 // The landing of an attempt, as far as it can be told.
 struct Landing {
@@ -96,7 +102,8 @@ public:
     void line(std::string_view what, std::optional<double> a, std::optional<double> b, std::string_view unit) {
         const auto value = [&](std::optional<double> v) { return v ? one_decimal(*v) + std::string(unit) : "-"; };
         text_ += std::string(what) + ": " + value(a) + ", " + value(b);
-        if (a && b) text_ += ", " + difference(*b - *a) + std::string(unit);
+        // The difference of the values as shown, so that the line adds up.
+        if (a && b) text_ += ", " + difference(shown(*b) - shown(*a)) + std::string(unit);
         text_ += '\n';
     }
     void words(std::string_view what, std::string_view a, std::string_view b) {
