@@ -9,42 +9,17 @@
 #include "core/digest.hpp"
 #include "render/overlay.hpp"
 #include "render/shapes.hpp"
+#include "render/route_editor_view.hpp"
 #include "render/text.hpp"
 #include "training/training.hpp"
 
 namespace vh {
 namespace {
 
-// A terrain's edges on the map, and a problem's mark.
-constexpr std::uint32_t kEditorEdgeColour = 0xFF3030;
-constexpr std::uint32_t kEditorProblemColour = 0xFF5040;
-constexpr std::uint32_t kEditorPanelColour = 0x152529;
 // A press that moves farther than this is a drag, not a click.
 constexpr float kClickSlop = 4.0f;
 
 float on_grid(float v) { return std::round(v / kEditorGrid) * kEditorGrid; }
-
-std::string point_problem_text(const PointIssue& issue) {
-    const std::string point = "PONTO " + std::to_string(issue.point + 1);
-    switch (issue.problem) {
-    case PointProblem::OffTerrain: return point + " FORA DO TERRENO";
-    case PointProblem::NearStart: return point + " A 12 OU MENOS DA PARTIDA";
-    case PointProblem::Overlaps: return point + " SOBREPOE O PONTO " + std::to_string(issue.other + 1);
-    case PointProblem::TooMany: break;
-    }
-    return "MAIS DE " + std::to_string(kMaxRoutePoints) + " PONTOS";
-}
-
-// The reason beside the point on the map.
-std::string_view point_problem_word(PointProblem problem) {
-    switch (problem) {
-    case PointProblem::OffTerrain: return "FORA DO TERRENO";
-    case PointProblem::NearStart: return "PERTO DA PARTIDA";
-    case PointProblem::Overlaps: return "SOBREPOE";
-    case PointProblem::TooMany: break;
-    }
-    return "PONTO A MAIS";
-}
 
 void note(PlayerControls& player, std::string_view first, std::string_view second, std::int64_t now_ns) {
     const std::array<std::string_view, 2> lines{first, second};
@@ -72,6 +47,7 @@ EditorSession::EditorSession(FlightContext& context, FrameWindow& window, const 
     const Framebuffer& fb = context_.framebuffer;
     map_ = MapTransform::fit({0, 0, fb.width, fb.height}, context_.terrain.width(), context_.terrain.height());
     fit_scale_ = map_.scale;
+    name_ = file_.name();
     fit_view();
 }
 
@@ -85,25 +61,10 @@ WorldPoint EditorSession::point_position(std::size_t i) const {
     return {start_.x + draft_.points[i].dx, start_.z + draft_.points[i].dz};
 }
 
-// The route and the start with a margin, or the start's surroundings for a
-// route without points.
-void EditorSession::fit_view() {
-    float left = start_.x, right = start_.x, bottom = start_.z, top = start_.z;
-    for (std::size_t i = 0; i < draft_.points.size(); ++i) {
-        const WorldPoint p = point_position(i);
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-        bottom = std::min(bottom, p.z);
-        top = std::max(top, p.z);
-    }
-    // At least a few hundred units across, so that there is room to add
-    // points 24 units apart.
-    constexpr float kMargin = 60.0f, kLeast = 320.0f;
-    const float width = std::max(kLeast, right - left + 2 * kMargin), depth = std::max(kLeast, top - bottom + 2 * kMargin);
-    const auto area_w = static_cast<float>(map_.area.right - map_.area.left);
-    const auto area_h = static_cast<float>(map_.area.bottom - map_.area.top);
-    map_.centre = {(left + right) / 2, (bottom + top) / 2};
-    map_.scale = std::clamp(std::min(area_w / width, area_h / depth), fit_scale_ / 2, kEditorMaxScale);
+void EditorSession::fit_view() { map_ = route_editor_view(map_.area, context_.terrain, scene()); }
+
+RouteEditorScene EditorSession::scene() const {
+    return {.draft = draft_, .start = start_, .selected = selected_, .file_name = name_, .changed = changed_};
 }
 
 void EditorSession::zoom(float factor, ScreenPoint about) {
@@ -255,12 +216,7 @@ void EditorSession::read_keys(float dt, std::int64_t now_ns) {
     }
 }
 
-std::string EditorSession::first_problem() const {
-    if (draft_.points.empty()) return "A ROTA PRECISA DE UM PONTO";
-    const std::vector<PointIssue> issues = draft_.issues(start_, context_.terrain);
-    if (!issues.empty()) return point_problem_text(issues.front());
-    return {};
-}
+std::string EditorSession::first_problem() const { return route_editor_problem(scene(), context_.terrain); }
 
 void EditorSession::save(std::int64_t now_ns) {
     // What the flight would refuse is not kept.
@@ -346,57 +302,8 @@ Status EditorSession::frame(std::int64_t now) {
 
 void EditorSession::draw(std::int64_t now) {
     Framebuffer& fb = context_.framebuffer;
-    const std::uint32_t s = context_.text_scale;
-    const MapMarkSizes sizes = MapMarkSizes::for_frame(fb.height);
-    draw_map_terrain(fb, layer_, map_);
-
-    // The terrain's edges: a point beyond them is off the terrain.
-    const auto w = static_cast<float>(context_.terrain.width());
-    const auto d = static_cast<float>(context_.terrain.height());
-    const std::array<WorldPoint, 4> corners{WorldPoint{0, 0}, WorldPoint{w, 0}, WorldPoint{w, d}, WorldPoint{0, d}};
-    for (std::size_t i = 0; i < 4; ++i)
-        draw_map_line(fb, map_, corners[i], corners[(i + 1) % 4], sizes.line, kEditorEdgeColour);
-
-    std::vector<WorldPoint> points;
-    for (std::size_t i = 0; i < draft_.points.size(); ++i) points.push_back(point_position(i));
-    draw_map_route(fb, map_, {.start = start_, .points = points, .current = selected_, .radius = kConfirmationRadius},
-                   sizes);
-    if (draft_.landing && !points.empty()) draw_map_flag(fb, map_, points.back(), sizes.flag, kMapFlagColour);
-    // What is wrong, where it is wrong: the point tinted, the reason under it.
-    for (const PointIssue& issue : draft_.issues(start_, context_.terrain)) {
-        const WorldPoint p = points[issue.point];
-        std::array<ScreenPoint, 16> images;
-        const std::size_t n = each_image(map_, p, kConfirmationRadius * map_.scale, images);
-        for (std::size_t k = 0; k < n; ++k)
-            fill_disc(fb, map_.area, images[k], kConfirmationRadius * map_.scale, kEditorProblemColour, 96, 0, 0);
-        const float below = (10.0f * static_cast<float>(sizes.text_scale) + 2 * sizes.line) / map_.scale;
-        draw_map_label(fb, map_, {p.x, p.z - below}, kConfirmationRadius * map_.scale + 2 * sizes.line,
-                       point_problem_word(issue.problem), sizes.text_scale);
-    }
-
-    // The file, the route and the keys, top left; the first problem at the bottom.
-    std::string title = "EDITOR DE ROTA: " + file_.name();
-    std::string state = std::to_string(draft_.points.size()) + " PONTOS | POUSO: " + (draft_.landing ? "SIM" : "NAO") +
-                        (changed_ ? " | ALTERADA" : "");
-    const std::array<std::string_view, 5> lines{title, state, kEditorHintLines[0], kEditorHintLines[1],
-                                                kEditorHintLines[2]};
-    std::size_t columns = 0;
-    for (const std::string_view line : lines) columns = std::max(columns, line.size());
-    const std::int64_t pad = 4 * s;
-    const std::int64_t panel_bottom = static_cast<std::int64_t>(12 * s * lines.size()) + 2 * pad - 4 * s;
-    fill_box(fb, whole_frame(fb), 0, 0, static_cast<std::int64_t>(8 * s * columns) + 2 * pad, panel_bottom,
-             kEditorPanelColour, 208);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        draw_text(fb, static_cast<std::uint32_t>(pad), static_cast<std::uint32_t>(pad) + 12 * s * static_cast<std::uint32_t>(i),
-                  s, lines[i]);
-    // Under it, why the route cannot be kept yet.
-    if (const std::string problem = first_problem(); !problem.empty()) {
-        fill_box(fb, whole_frame(fb), 0, panel_bottom, static_cast<std::int64_t>(8 * s * problem.size()) + 2 * pad,
-                 panel_bottom + 12 * s, kEditorPanelColour, 208);
-        draw_text(fb, static_cast<std::uint32_t>(pad), static_cast<std::uint32_t>(panel_bottom + 2 * s), s, problem,
-                  kEditorProblemColour);
-    }
-    player_.draw_overlays(fb, s, now);
+    draw_route_editor(fb, context_.text_scale, layer_, map_, context_.terrain, scene());
+    player_.draw_overlays(fb, context_.text_scale, now);
     player_.take_screenshot(window_, fb, now);
 }
 

@@ -14,23 +14,16 @@
 #include "app/window.hpp"
 #include "core/result.hpp"
 #include "render/map_view.hpp"
+#include "render/route_editor_view.hpp"
 #include "training/route_draft.hpp"
 
 namespace vh {
-
-// The editor's lines of help over the map.
-inline constexpr std::array<std::string_view, 3> kEditorHintLines{
-    "CLIQUE: NOVO PONTO | ARRASTAR: MOVER | DIREITO OU DEL: APAGAR",
-    "RODA OU + -: ZOOM | SETAS: MAPA | P: POUSO | HOME: VER ROTA",
-    "CTRL+S: SALVAR | F5: VOAR | ESC: SAIR",
-};
 
 // Clicked positions are kept to a tenth of a unit, so that the file says
 // exactly where the point is.
 inline constexpr float kEditorGrid = 0.1f;
 // Zoom steps, the closest and the pan speed (pixels a second).
 inline constexpr float kEditorZoomStep = 1.25f;
-inline constexpr float kEditorMaxScale = 16.0f;
 inline constexpr float kEditorPanSpeed = 600.0f;
 // How long after the route is complete a flight returns to the editor.
 inline constexpr std::int64_t kEditorFlightReturnNs = 3'000'000'000;
@@ -78,6 +71,7 @@ private:
     // editor's words; empty when it can.
     std::string first_problem() const;
     void draw(std::int64_t now_ns);
+    RouteEditorScene scene() const;
 
     FlightContext& context_;
     FrameWindow& window_;
@@ -87,6 +81,7 @@ private:
     RouteFile& file_;
     PlayerControls player_;
     RouteDraft draft_;
+    std::string name_;  // the route file's
     WorldPoint start_;
     MapLayer layer_;
     MapTransform map_;
