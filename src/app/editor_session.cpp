@@ -195,8 +195,10 @@ void EditorSession::read_keys(float dt, std::int64_t now_ns) {
     if (w.was_key_pressed(Key::Home)) fit_view();
     const ScreenPoint centre{static_cast<float>(map_.area.left + map_.area.right) / 2,
                              static_cast<float>(map_.area.top + map_.area.bottom) / 2};
-    if (w.was_key_pressed(Key::Equals) || w.was_key_pressed(Key::KeypadPlus)) zoom(kEditorZoomStep, centre);
-    if (w.was_key_pressed(Key::Minus) || w.was_key_pressed(Key::KeypadMinus)) zoom(1 / kEditorZoomStep, centre);
+    if (w.was_key_pressed(Key::Equals) || w.was_key_pressed(Key::KeypadPlus) || w.was_key_pressed(Key::PageUp))
+        zoom(kEditorZoomStep, centre);
+    if (w.was_key_pressed(Key::Minus) || w.was_key_pressed(Key::KeypadMinus) || w.was_key_pressed(Key::PageDown))
+        zoom(1 / kEditorZoomStep, centre);
     // The arrows (and I J K L) move the view over the map.
     const auto held = [&](Key a, Key b) { return w.is_key_down(a) || w.is_key_down(b) ? 1.0f : 0.0f; };
     const float step = kEditorPanSpeed * std::min(dt, 0.1f) / map_.scale;

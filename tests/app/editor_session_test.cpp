@@ -40,13 +40,14 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 // pointer given in world units and put where the editor's map shows them.
 struct Step {
     Step(int n, std::set<Key> held = {}, std::optional<WorldPoint> pointer = std::nullopt, bool left_button = false,
-         bool right_button = false)
-        : updates(n), keys(std::move(held)), at(pointer), left(left_button), right(right_button) {}
+         bool right_button = false, int wheel_steps = 0)
+        : updates(n), keys(std::move(held)), at(pointer), left(left_button), right(right_button), wheel(wheel_steps) {}
     int updates = 1;
     std::set<Key> keys;
     std::optional<WorldPoint> at;  // the pointer over this world position
     bool left = false;
     bool right = false;
+    int wheel = 0;
 };
 
 // Clicks `at`: the button down for two updates, then up.
@@ -58,11 +59,13 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
 }
 
 struct EditorRun {
+    EditorRun() : context(test::flight_context()) {}
     FlightContext context;
     SavedRoute file;
     ScriptedWindow::Record record;
     std::vector<bool> flying;  // at every update
     std::vector<RouteDraft> drafts;
+    std::vector<MapTransform> maps;
     bool running = true;
 };
 
@@ -84,6 +87,7 @@ void run_editor(EditorRun& run, RouteDraft draft, const std::vector<Step>& steps
         in.held = s.keys;
         in.left_button = s.left;
         in.right_button = s.right;
+        in.wheel = s.wheel;
         if (s.at) {
             const ScreenPoint p = editor->map().to_screen(*s.at);
             in.picture_pointer = PointerPosition{p.x, p.y};
@@ -93,6 +97,7 @@ void run_editor(EditorRun& run, RouteDraft draft, const std::vector<Step>& steps
     ScriptedWindow window(script, run.record, [&](int) {
         run.flying.push_back(editor->flying());
         run.drafts.push_back(editor->draft());
+        run.maps.push_back(editor->map());
     }, std::nullopt);
     test::SteppingClock stopwatch(1);
     EditorSession session(run.context, window, PlayerSetup{}, nullptr, run.file, stopwatch, kStart, std::move(draft));
@@ -107,7 +112,7 @@ WorldPoint offset(const FlightContext& c, float dx, float dz) { return {start_of
 
 // A four-point route with a landing, written with the mouse alone and saved.
 TEST(Editor, AFourPointRouteWithALandingWrittenWithClicks) {
-    EditorRun run{test::flight_context(), {}, {}, {}, {}};
+    EditorRun run;
     const FlightContext& c = run.context;
     const auto steps = click(offset(c, 0, 40)) + click(offset(c, 30, 80)) + click(offset(c, 70, 80)) +
                        click(offset(c, 90, 40)) + keys({Key::LeftCtrl, Key::S});
@@ -128,7 +133,7 @@ TEST(Editor, AFourPointRouteWithALandingWrittenWithClicks) {
 }
 
 TEST(Editor, DragMovesAPointRightClickAndDeleteRemoveOnes) {
-    EditorRun run{test::flight_context(), {}, {}, {}, {}};
+    EditorRun run;
     const FlightContext& c = run.context;
     RouteDraft draft = RouteDraft::blank();
     draft.points = {{0, 40, "; first"}, {30, 80, {}}, {70, 80, {}}, {90, 40, {}}};
@@ -155,7 +160,7 @@ TEST(Editor, DragMovesAPointRightClickAndDeleteRemoveOnes) {
 // What the flight would refuse is not saved, and a drag on open ground
 // moves the map, not the route.
 TEST(Editor, ARouteTheFlightRefusesIsNotSaved) {
-    EditorRun run{test::flight_context(), {}, {}, {}, {}};
+    EditorRun run;
     const FlightContext& c = run.context;
     // Two points 20 apart: the second overlaps the first.
     const auto steps = click(offset(c, 0, 40)) + click(offset(c, 0, 60)) + keys({Key::LeftCtrl, Key::S});
@@ -164,7 +169,7 @@ TEST(Editor, ARouteTheFlightRefusesIsNotSaved) {
     EXPECT_EQ(run.drafts.back().points.size(), 2u);
     EXPECT_EQ(run.drafts.back().issues(start_of(c), c.terrain).front().problem, PointProblem::Overlaps);
 
-    EditorRun pan{test::flight_context(), {}, {}, {}, {}};
+    EditorRun pan;
     // Pressed on open ground and moved 60 units: no point is added.
     std::vector<Step> drag{{1, {}, offset(pan.context, -60, -40), true}};
     for (int i = 1; i <= 6; ++i) drag.push_back({1, {}, offset(pan.context, -60 + 10.0f * static_cast<float>(i), -40), true});
@@ -182,7 +187,7 @@ TEST(Editor, F5FliesTheRouteAndComesBack) {
     const auto draft = RouteDraft::parse(bytes_of(two_points));
     ASSERT_TRUE(draft) << draft.error();
 
-    EditorRun escaped{test::flight_context(), {}, {}, {}, {}};
+    EditorRun escaped;
     run_editor(escaped, *draft, keys({Key::F5}) + std::vector<Step>{{30, {Key::Space}}, {3, {Key::Escape}}, {30, {}}});
     ASSERT_EQ(escaped.flying.size(), 66u);
     EXPECT_FALSE(escaped.flying[0]);
@@ -192,24 +197,42 @@ TEST(Editor, F5FliesTheRouteAndComesBack) {
     EXPECT_FALSE(escaped.flying.back());
     EXPECT_GT(escaped.context.flight.altitude, kMinAltitude) << "the flight was flown";
 
-    EditorRun completed{test::flight_context(), {}, {}, {}, {}};
+    EditorRun completed;
     completed.context.demo = true;
     run_editor(completed, *draft, keys({Key::F5}) + std::vector<Step>{{1500, {}}});
     EXPECT_TRUE(completed.context.flight.completed) << "the autopilot flew the edited route";
     EXPECT_FALSE(completed.flying.back()) << "back in the editor after the completion";
     // A flight the route refuses does not start.
-    EditorRun refused{test::flight_context(), {}, {}, {}, {}};
+    EditorRun refused;
     run_editor(refused, RouteDraft::blank(), keys({Key::F5}));
     EXPECT_FALSE(refused.flying[1]);
 }
 
+// The wheel zooms about the pointer, the world under it staying there;
+// the keys zoom about the middle.
+TEST(Editor, ZoomAboutThePointerAndTheMiddle) {
+    EditorRun run;
+    const WorldPoint spot = offset(run.context, 40, -30);
+    run_editor(run, RouteDraft::blank(),
+               std::vector<Step>{{1, {}, spot}, {1, {}, spot, false, false, 2}, {1, {}, spot}} + keys({Key::PageDown}));
+    ASSERT_GE(run.maps.size(), 5u);
+    const MapTransform& before = run.maps[1];
+    const MapTransform& zoomed = run.maps[2];
+    EXPECT_FLOAT_EQ(zoomed.scale, before.scale * kEditorZoomStep * kEditorZoomStep);
+    const ScreenPoint was = before.to_screen(spot), is = zoomed.to_screen(spot);
+    EXPECT_NEAR(is.x, was.x, 1e-2);
+    EXPECT_NEAR(is.y, was.y, 1e-2);
+    EXPECT_FLOAT_EQ(run.maps[4].scale, zoomed.scale / kEditorZoomStep);
+    EXPECT_EQ(run.maps[4].centre, zoomed.centre);
+}
+
 TEST(Editor, EscapeLeavesAskingAgainForUnsavedChanges) {
-    EditorRun saved{test::flight_context(), {}, {}, {}, {}};
+    EditorRun saved;
     run_editor(saved, RouteDraft::blank(), keys({Key::Escape}) + std::vector<Step>{{5, {}}});
     // Escape is seen on the frame after it (which still shows).
     EXPECT_EQ(saved.record.updates, 2) << "nothing changed: Escape leaves";
 
-    EditorRun changed{test::flight_context(), {}, {}, {}, {}};
+    EditorRun changed;
     const auto steps = click(offset(changed.context, 0, 40)) + keys({Key::Escape}) + std::vector<Step>{{5, {}}} +
                        keys({Key::Escape}) + std::vector<Step>{{5, {}}};
     run_editor(changed, RouteDraft::blank(), steps);
