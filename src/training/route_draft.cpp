@@ -1,10 +1,10 @@
 #include "training/route_draft.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
-#include "training/line_reader.hpp"
 #include "training/trigger.hpp"
 
 namespace vh {
@@ -31,46 +31,58 @@ void append_rule(std::string& out, std::string_view condition, std::string_view 
 
 RouteDraft RouteDraft::blank() {
     RouteDraft draft;
-    draft.head_ = {"; Navigation training. Offsets are relative to the starting position."};
-    draft.between_ = {""};
+    draft.head_ = {{"; Navigation training. Offsets are relative to the starting position."}};
+    draft.between_ = {{""}};
     return draft;
 }
 
 TextResult<RouteDraft> RouteDraft::parse(std::span<const std::uint8_t> bytes) {
     const TrainingRoute route = VH_TRY(parse_training_route(bytes));
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     RouteDraft draft;
     draft.landing = route.has_landing;
     draft.after_rules_.clear();
-    const std::size_t lf = text.find('\n');
-    draft.line_end_ = lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
+    const std::size_t first_lf = text.find('\n');
+    draft.line_end_ = first_lf != std::string_view::npos && first_lf > 0 && text[first_lf - 1] == '\r' ? "\r\n" : "\n";
 
     enum class Part { Points, Rules, After } part = Part::Points;
-    LineReader lines(text);
-    std::string_view line;
-    while (lines.next(line)) {
+    // The lines as the parser reads them (one CR before the LF belongs to
+    // the line end), each kept with its own end.
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        KeptLine kept;
+        std::string_view line = text.substr(0, lf);
+        kept.end = lf == std::string_view::npos ? "" : "\n";
+        if (lf != std::string_view::npos && line.ends_with('\r')) {
+            line.remove_suffix(1);
+            kept.end = "\r\n";
+        }
+        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+        kept.text = line;
         switch (part) {
         case Part::Points:
             if (is_trigger_begin_marker(line)) {
-                draft.begin_marker_ = line;
+                draft.begin_marker_ = std::move(kept);
                 part = Part::Rules;
             } else if (!route_line_content(line).empty()) {
                 // The parse read this line as the next point.
                 const RoutePoint& p = route.points[draft.points.size()];
-                const std::size_t semicolon = line.find(';');
-                draft.points.push_back({p.dx, p.dz,
-                                        semicolon == std::string_view::npos ? std::string() : std::string(line.substr(semicolon))});
+                // Its comment, without the carriage returns that stray
+                // before a line end: the point's line is written anew.
+                std::string_view comment = line.substr(std::min(line.find(';'), line.size()));
+                while (comment.ends_with('\r')) comment.remove_suffix(1);
+                draft.points.push_back({p.dx, p.dz, std::string(comment)});
             } else {
-                (draft.points.empty() ? draft.head_ : draft.between_).emplace_back(line);
+                (draft.points.empty() ? draft.head_ : draft.between_).push_back(std::move(kept));
             }
             break;
         case Part::Rules:
             if (route_line_content(line) == "<") part = Part::After;
             else if (route_line_content(line).empty() && line.find(';') != std::string_view::npos)
-                draft.rule_comments_.emplace_back(line);
+                draft.rule_comments_.push_back(std::move(kept));
             break;
         case Part::After:
-            draft.after_rules_.emplace_back(line);
+            draft.after_rules_.push_back(std::move(kept));
             break;
         }
     }
@@ -80,7 +92,7 @@ TextResult<RouteDraft> RouteDraft::parse(std::span<const std::uint8_t> bytes) {
 std::string RouteDraft::text() const {
     const std::string& eol = line_end_;
     std::string out;
-    for (const std::string& line : head_) out += line + eol;
+    for (const KeptLine& line : head_) out += line.text + line.end;
     for (const DraftPoint& p : points) {
         out += "point, ";
         append_number(out, p.dx);
@@ -89,13 +101,14 @@ std::string RouteDraft::text() const {
         if (!p.comment.empty()) out += " " + p.comment;
         out += eol;
     }
-    for (const std::string& line : between_) out += line + eol;
-    out += begin_marker_ + eol;
-    for (const std::string& line : rule_comments_) out += line + eol;
+    for (const KeptLine& line : between_) out += line.text + line.end;
+    // A marker that was the file's last line, without an end, gets one.
+    out += begin_marker_.text + (begin_marker_.end.empty() ? eol : begin_marker_.end);
+    for (const KeptLine& line : rule_comments_) out += line.text + line.end;
     for (std::size_t r = 1; r <= points.size(); ++r) append_rule(out, "reached", "advance", r, eol);
     if (landing && !points.empty()) append_rule(out, "landed", "finish", points.size() + 1, eol);
     out += "<" + eol;
-    for (const std::string& line : after_rules_) out += line + eol;
+    for (const KeptLine& line : after_rules_) out += line.text + line.end;
     return out;
 }
 

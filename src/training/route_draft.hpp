@@ -69,12 +69,18 @@ public:
     TextResult<TrainingRoute> flyable(const WorldPoint& start, const Terrain& terrain) const;
 
 private:
-    std::vector<std::string> head_;     // lines before the first point
-    std::vector<std::string> between_;  // other lines of the points section, after the first point
-    std::string begin_marker_ = "; Trigger Data BEGINS";
-    std::vector<std::string> rule_comments_;  // comment lines among the rules
-    std::vector<std::string> after_rules_{"; Trigger Data ENDS"};  // the lines after "<"
-    std::string line_end_ = "\n";
+    // A line kept as it was, with its own line end (LF, CR LF, or none for
+    // a last line without one).
+    struct KeptLine {
+        std::string text;
+        std::string end = "\n";
+    };
+    std::vector<KeptLine> head_;     // lines before the first point
+    std::vector<KeptLine> between_;  // other lines of the points section, after the first point
+    KeptLine begin_marker_{"; Trigger Data BEGINS"};
+    std::vector<KeptLine> rule_comments_;  // comment lines among the rules
+    std::vector<KeptLine> after_rules_{{"; Trigger Data ENDS"}};  // the lines after "<"
+    std::string line_end_ = "\n";  // of the lines written anew: the file's first line's
 };
 
 }  // namespace vh

@@ -79,6 +79,28 @@ TEST(RouteDraft, EditsKeepTheFilesCommentLines) {
     EXPECT_FALSE(route->has_landing);
 }
 
+// Each kept line keeps its own line end, stray carriage returns and all, so
+// that writing a file back twice gives the same bytes.
+TEST(RouteDraft, KeptLinesKeepTheirOwnLineEnds) {
+    const std::string file =
+        "; first\n"
+        "; second, written elsewhere\r\n"
+        "point, 0, 45 ; by hand\r\r\n"
+        "; odd\r\r\r\n"
+        "; Trigger Data BEGINS\n"
+        "if\nreached, 1\nthen\nadvance, 1\n\n"
+        "<\n"
+        "; Trigger Data ENDS";  // no line end at the end
+    const auto draft = RouteDraft::parse(bytes_of(file));
+    ASSERT_TRUE(draft) << draft.error();
+    // The point's line is written anew, with the first line's end.
+    EXPECT_EQ(draft->text(), file.substr(0, file.find("point")) + "point, 0, 45 ; by hand\n" +
+                                 file.substr(file.find("; odd")));
+    const auto again = RouteDraft::parse(bytes_of(draft->text()));
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(again->text(), draft->text());
+}
+
 TEST(RouteDraft, ANewRouteAndOneThatDoesNotRead) {
     RouteDraft draft = RouteDraft::blank();
     EXPECT_TRUE(draft.points.empty());
