@@ -326,6 +326,15 @@ TEST_F(ResMap, FittedToTheRouteAndTheTrack) {
     // "1  2.0 s", 66 pixels wide (the number alone takes 10).
     EXPECT_EQ(at(points[0].x + kConfirmationRadius + 62, points[0].z + 3.5f), res::kMapLabelBackground);
 
+    // A flight that wandered farther than the terrain is wide is shown on
+    // the whole terrain, where it wraps.
+    std::string far = std::string(kFlightRecordHeader) + "\n";
+    for (int i = 0; i <= 6; ++i) far += row(static_cast<float>(i), std::fmod(sx + 100.0f * static_cast<float>(i), edge), sz, 20, "0,");
+    dir.write("far.csv", far);
+    const Framebuffer whole = map({"--track", "far.csv", "--scale", "1"});
+    EXPECT_EQ(whole.width, 256u);
+    EXPECT_EQ(whole.height, 256u);
+
     // A track flown on another route shows its times at markers it never flew to.
     dir.write("other.csv", std::string(kFlightRecordHeader) + "\n0,1,2,3,0,10,0,,00000000000000aa" +
                                origin.substr(17) + "\n");

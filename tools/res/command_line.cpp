@@ -59,7 +59,8 @@ const char* const kMapHelp =
     "as a yellow cross, from the track's last attempt.\n"
     "\n"
     "With a track the map is fitted to the route and the track, with a margin\n"
-    "(--fit is the default then); without one it shows the whole terrain\n"
+    "(--fit is the default then; a flight that wandered over more than the\n"
+    "whole terrain is drawn on it all the same); without one it shows the whole terrain\n"
     "(--whole), the overlays wrapping at its edges as the flight does.\n"
     "\n";
 

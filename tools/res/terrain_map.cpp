@@ -272,17 +272,20 @@ TextResult<Framebuffer> draw_map(const std::string& archive_path, const MapReque
     const auto d = static_cast<float>(terrain.height());
     const std::vector<WorldPoint>& points = scene.training.positions();
 
-    const bool fit = request.extent == MapExtent::Fit || (request.extent == MapExtent::Default && request.track_path);
+    bool fit = request.extent == MapExtent::Fit || (request.extent == MapExtent::Default && request.track_path);
+    bounds.add(scene.flight.x, scene.flight.z);
+    for (const WorldPoint& p : points) bounds.add(p.x, p.z, kConfirmationRadius);
+    // A margin all round, wider for a larger area.
+    const float longer = std::max(bounds.right - bounds.left, bounds.bottom - bounds.top);
+    const float margin = std::max(24.0f, 0.08f * longer);
+    const float units_x = bounds.right - bounds.left + 2 * margin;
+    const float units_z = bounds.bottom - bounds.top + 2 * margin;
+    // A flight that wandered over more than the whole terrain is shown on
+    // the whole terrain, where it wraps.
+    if (units_x > w || units_z > d) fit = false;
     MapWindow window{.left = 0, .top = 0, .scale = request.scale.value_or(1.0f), .wraps = !fit};
     std::uint32_t width = map_side(w, window.scale), height = map_side(d, window.scale);
     if (fit) {
-        bounds.add(scene.flight.x, scene.flight.z);
-        for (const WorldPoint& p : points) bounds.add(p.x, p.z, kConfirmationRadius);
-        // A margin all round, wider for a larger area.
-        const float longer = std::max(bounds.right - bounds.left, bounds.bottom - bounds.top);
-        const float margin = std::max(24.0f, 0.08f * longer);
-        const float units_x = bounds.right - bounds.left + 2 * margin;
-        const float units_z = bounds.bottom - bounds.top + 2 * margin;
         window.left = bounds.left - margin;
         window.top = bounds.top - margin;
         window.scale = request.scale.value_or(

@@ -26,7 +26,8 @@ inline constexpr std::uint32_t kMaxMapSide = 8192;
 inline constexpr float kFittedMapSide = 800.0f;
 
 // How much of the terrain the map shows: the whole terrain, or the part
-// the route and the track cover with a margin (the default with a track).
+// the route and the track cover with a margin (the default with a track;
+// the whole terrain all the same when they span more than it).
 enum class MapExtent { Default, Whole, Fit };
 
 struct MapRequest {
