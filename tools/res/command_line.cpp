@@ -60,8 +60,9 @@ const char* const kMapHelp =
     "\n"
     "With a track the map is fitted to the route and the track, with a margin\n"
     "(--fit is the default then; a flight that wandered over more than the\n"
-    "whole terrain is drawn on it all the same); without one it shows the whole terrain\n"
-    "(--whole), the overlays wrapping at its edges as the flight does.\n"
+    "whole terrain is drawn on it all the same); without one it shows the\n"
+    "whole terrain (--whole), the overlays wrapping at its edges as the flight\n"
+    "does.\n"
     "\n";
 
 const char* const kMapOptions =
