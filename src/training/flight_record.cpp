@@ -131,7 +131,9 @@ TextResult<const FlightRecordRow*> FlightRecordParser::line(std::string_view lin
     const auto wrong_count = [&] {
         return std::unexpected(at_line(line_number_, "expected " + std::to_string(fields_) + " fields"));
     };
-    std::size_t commas[9];
+    // Room for one comma more than a row has, which the optimiser cannot
+    // tell from the header's field count.
+    std::size_t commas[10];
     std::size_t count = 0;
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] != ',') continue;
