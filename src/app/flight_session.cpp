@@ -1,5 +1,6 @@
 #include "app/flight_session.hpp"
 
+#include "core/digest.hpp"
 #include "core/numeric.hpp"
 #include "flight/flight.hpp"
 #include "render/frame.hpp"
@@ -32,20 +33,45 @@ FlightSession::FlightSession(FlightContext& context, FrameWindow& window, const 
       stopwatch_(stopwatch),
       player_(files, window.audio_rate(),
               overlay_columns(context.framebuffer.width, context.text_scale, OverlayPlace::BottomLeft)),
+      aids_(context, setup, files, !context.demo),
       flight_clock_(now_ns),
       previous_frame_(now_ns) {
     player_.apply(setup, window_, now_ns);
+    // The course the player last chose is flown from the start.
+    if (const auto course = aids_.remembered_course()) {
+        take_course(*course);
+        aids_.restart(context_, course);
+    }
+    show_aids_note(now_ns);
+}
+
+void FlightSession::show_aids_note(std::int64_t now_ns) {
+    if (const auto note = aids_.take_note()) {
+        const std::vector<std::string_view> lines(note->begin(), note->end());
+        player_.show_note(lines, now_ns);
+    }
+}
+
+void FlightSession::take_course(std::size_t course) {
+    const Course& c = aids_.courses().courses[course];
+    auto route = c.route();
+    context_.flight = place_at_start(context_.terrain);
+    context_.training = TrainingState(*route, context_.flight);
+    context_.route = std::move(route);
+    context_.route_digest = Digest().add(c.bytes).value();
 }
 
 bool FlightSession::running() const { return window_.is_open() && !window_.is_key_down(Key::Escape); }
 
-void FlightSession::restart(std::int64_t now_ns) {
+void FlightSession::restart(std::int64_t now_ns, std::optional<std::size_t> course) {
+    if (course) take_course(*course);
     context_.flight = place_at_start(context_.terrain);
     context_.training = TrainingState(*context_.route, context_.flight);
     briefing_ = true;
     flight_clock_ = now_ns;
     player_.resume();
     if (context_.recorder) context_.recorder->restart();
+    aids_.restart(context_, course);
 }
 
 void FlightSession::take_over(std::int64_t now_ns, float flown_seconds) {
@@ -62,8 +88,12 @@ FlightInput FlightSession::control_input(std::int64_t now_ns) const {
 Status FlightSession::frame(std::int64_t now) {
     const bool completed = context_.flight.completed;
     player_.read_input(window_, !briefing_ && !completed, now);
+    const std::optional<std::size_t> course = aids_.read_input(window_, briefing_ && !completed, now);
 
-    if (window_.was_key_pressed(Key::R)) {
+    if (course) {
+        // Another course replaces the route and starts its training afresh.
+        restart(now, course);
+    } else if (window_.was_key_pressed(Key::R)) {
         restart(now);
     } else if (window_.was_key_pressed(Key::Enter) && !PlayerControls::alt_down(window_)) {
         if (completed) {
@@ -105,6 +135,7 @@ Status FlightSession::frame(std::int64_t now) {
             step_flight(context_.flight, context_.terrain, input, dt);
             VH_TRY(context_.training.tick(context_.flight));
             player_.flight_progress(context_.training.current() > confirmed, context_.flight.completed);
+            aids_.flight_step(context_, seconds_between(flight_clock_, now), now);
             if (context_.recorder) {
                 context_.recorder->record(seconds_between(flight_clock_, now), context_.flight,
                                           context_.training.current());
@@ -119,7 +150,12 @@ Status FlightSession::frame(std::int64_t now) {
     const ScreenPanel panel = context_.flight.completed ? ScreenPanel::Completion
                               : briefing_               ? ScreenPanel::Briefing
                                                         : ScreenPanel::None;
-    draw_flight_frame(context_, rotor_phase_, panel, player_.hud_hints());
+    show_aids_note(now);
+    if (aids_.shown(panel)) {
+        aids_.draw(context_, rotor_phase_, panel, player_.hud_hints(), seconds_between(flight_clock_, now), now);
+    } else {
+        draw_flight_frame(context_, rotor_phase_, panel, player_.hud_hints());
+    }
     player_.draw_overlays(context_.framebuffer, context_.text_scale, now);
     player_.take_screenshot(window_, context_.framebuffer, now);
 

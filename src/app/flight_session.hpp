@@ -7,6 +7,7 @@
 #include "app/player_controls.hpp"
 #include "app/player_files.hpp"
 #include "app/settings.hpp"
+#include "app/training_aids.hpp"
 #include "app/window.hpp"
 #include "core/result.hpp"
 
@@ -38,19 +39,26 @@ public:
     // error is a training tick's or the window's.
     Status frame(std::int64_t now_ns);
 
+    const TrainingAids& aids() const { return aids_; }
+
     // Goes on from the flight as the context holds it now, without the
     // briefing: the flight has been going for `flown_seconds` at `now_ns`.
     // A replay hands the controls over this way.
     void take_over(std::int64_t now_ns, float flown_seconds);
 
 private:
-    void restart(std::int64_t now_ns);
+    void restart(std::int64_t now_ns, std::optional<std::size_t> course = std::nullopt);
+    // Flies the course from now on: its route and a new training.
+    void take_course(std::size_t course);
+    // A note of the aids, if any, shown as every note is.
+    void show_aids_note(std::int64_t now_ns);
     FlightInput control_input(std::int64_t now_ns) const;
 
     FlightContext& context_;
     FrameWindow& window_;
     Clock& stopwatch_;
     PlayerControls player_;
+    TrainingAids aids_;
     std::int64_t flight_clock_;     // when the current flight began
     std::int64_t previous_frame_;   // the previous frame's instant
     bool briefing_ = true;

@@ -22,6 +22,8 @@ public:
     // file has; the answer says where it went, or why it could not be kept.
     virtual TextResult<std::string> save_screenshot(std::span<const std::uint8_t> png) = 0;
 
+    // Whether best runs are kept at all: the ones below do something.
+    virtual bool keeps_best_runs() const { return false; }
     // The best run kept under `name` (best_run_name: a file name without
     // folders), as its text; none when there is none yet; or why it could
     // not be read. A front end with no place for bests has none.

@@ -13,6 +13,7 @@
 #include "app/window.hpp"
 #include "core/result.hpp"
 #include "render/key_texts.hpp"
+#include "render/moving_map.hpp"
 
 namespace vh {
 
@@ -76,10 +77,6 @@ inline constexpr std::string_view kKeypadZoomIn = "KeypadPlus";
 
 // How the moving map is turned: north (+z) up, or the helicopter's heading up.
 enum class MapOrientation : std::uint8_t { North, Heading };
-
-// The map's zoom levels, 1 the nearest: each shows twice the width of the one before.
-inline constexpr std::uint32_t kMapZoomLevels = 5;
-inline constexpr std::uint32_t kDefaultMapZoom = 3;
 
 // The training aids, each off until the player turns it on ([aids]).
 struct AidSettings {

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "core/safe_text.hpp"
+#include "desktop/course_files.hpp"
 #include "desktop/record_file.hpp"
 #include "desktop/route_editing.hpp"
 #include "desktop/sdl_window.hpp"
-#include "desktop/user_files.hpp"
 #include "desktop/self_test.hpp"
 #include "desktop/settings_file.hpp"
+#include "desktop/user_files.hpp"
 #include "desktop/window_loop.hpp"
 
 namespace vh {
@@ -31,6 +32,9 @@ PlayerSetup player_setup() {
         }
         setup.remember = [path = *file](bool muted, bool fullscreen) {
             return remember_settings(path, muted, fullscreen);
+        };
+        setup.remember_aids = [path = *file](const AidSettings& aids, std::string_view course) {
+            return remember_aids(path, aids, course);
         };
         setup.settings = read.settings;
     }
@@ -87,9 +91,15 @@ Status launch(const LaunchOptions& options, std::ostream& out) {
     SteadyClock clock;
     const auto fly = [&]() -> Status {
         if (options.smoke) return run_self_test(context, out, clock);
-        const PlayerSetup setup = player_setup();
-        DesktopFiles files = DesktopFiles::from_environment();
-        if (replay) return run_replay_window(context, std::move(*replay), create_sdl_window, clock, setup, files);
+        PlayerSetup setup = player_setup();
+        if (replay) {
+            DesktopFiles files = DesktopFiles::from_environment();
+            return run_replay_window(context, std::move(*replay), create_sdl_window, clock, setup, files);
+        }
+        // The courses beside the archive, unless the route was given.
+        if (!options.training_path) setup.courses = find_courses(kCourseFolder);
+        // The player's screenshots and best runs.
+        DesktopFiles files = DesktopFiles::from_environment(true);
         return run_window(context, create_sdl_window, clock, setup, files);
     };
     const Status flown = fly();

@@ -58,10 +58,10 @@ TextResult<std::string> save_screenshot(const Framebuffer& framebuffer, const st
     return save_screenshot(png, folder, local_time);
 }
 
-DesktopFiles DesktopFiles::from_environment() {
+DesktopFiles DesktopFiles::from_environment(bool best_runs) {
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    return DesktopFiles(screenshot_folder(data, home), bests_folder(data, home));
+    return DesktopFiles(screenshot_folder(data, home), best_runs ? bests_folder(data, home) : std::nullopt);
 }
 
 namespace {

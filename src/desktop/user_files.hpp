@@ -44,13 +44,16 @@ TextResult<std::string> save_screenshot(const Framebuffer& framebuffer, const st
 // named after the local time, best runs in the bests folder by their names.
 class DesktopFiles final : public PlayerFiles {
 public:
-    // The folders the environment names (XDG_DATA_HOME, HOME).
-    static DesktopFiles from_environment();
+    // The folders the environment names (XDG_DATA_HOME, HOME); best runs
+    // only when asked for: the program keeps them, a window run from other
+    // code keeps only its screenshots.
+    static DesktopFiles from_environment(bool best_runs = false);
     explicit DesktopFiles(std::optional<std::filesystem::path> screenshot_folder,
                           std::optional<std::filesystem::path> bests_folder = std::nullopt)
         : screenshot_folder_(std::move(screenshot_folder)), bests_folder_(std::move(bests_folder)) {}
 
     TextResult<std::string> save_screenshot(std::span<const std::uint8_t> png) override;
+    bool keeps_best_runs() const override { return bests_folder_.has_value(); }
     // Only a regular file is read, of at most kMaxBestRunFileSize; a name
     // with a folder in it names no best run.
     TextResult<std::optional<std::string>> read_best_run(std::string_view name) override;

@@ -18,14 +18,6 @@ namespace {
 // each mark's repeats around its centre: far more than any map needs.
 constexpr std::int64_t kMostRepeats = 8;
 
-// The shortest offset from a to b along a repeating length.
-float short_way(float a, float b, float length) {
-    float d = std::fmod(b - a, length);
-    if (d >= length / 2) d -= length;
-    if (d < -length / 2) d += length;
-    return d;
-}
-
 // The map's box of world positions, from its four corners, widened by
 // `margin` pixels; and whether the transform is one a map can be drawn by.
 struct WorldBox {
@@ -67,8 +59,8 @@ RepeatRange repeats(float lo, float hi, float view_lo, float view_hi, float leng
 
 // The shift that takes p to its repeat nearest the map's centre.
 WorldPoint nearest_shift(const MapTransform& map, WorldPoint p) {
-    const WorldPoint near{map.centre.x + short_way(map.centre.x, p.x, map.world_width),
-                          map.centre.z + short_way(map.centre.z, p.z, map.world_depth)};
+    const WorldPoint near{map.centre.x + shortest_offset(map.centre.x, p.x, map.world_width),
+                          map.centre.z + shortest_offset(map.centre.z, p.z, map.world_depth)};
     return {near.x - p.x, near.z - p.z};
 }
 
@@ -113,6 +105,13 @@ std::uint64_t fixed_wrapped(double v, std::uint32_t length) {
 }
 
 }  // namespace
+
+float shortest_offset(float from, float to, float length) {
+    float d = std::fmod(to - from, length);
+    if (d >= length / 2) d -= length;
+    if (d < -length / 2) d += length;
+    return d;
+}
 
 MapLayer::MapLayer(const Terrain& terrain, MapShading shading)
     : width_(terrain.width()), depth_(terrain.height()), colours_(std::size_t{width_} * depth_) {
@@ -293,7 +292,7 @@ void draw_map_track(Framebuffer& framebuffer, const MapTransform& map, std::span
         const MapTrackPoint& p = points[i];
         if (p.breaks) continue;
         const WorldPoint a{points[i - 1].x, points[i - 1].z};
-        const WorldPoint b{a.x + short_way(a.x, p.x, map.world_width), a.z + short_way(a.z, p.z, map.world_depth)};
+        const WorldPoint b{a.x + shortest_offset(a.x, p.x, map.world_width), a.z + shortest_offset(a.z, p.z, map.world_depth)};
         draw_map_line(framebuffer, map, a, b, thickness, p.colour);
     }
 }

@@ -26,6 +26,10 @@ namespace vh {
 // world shows it again beside itself, and every mark is drawn wherever one
 // of its repeats falls in the rectangle.
 
+// The offset from `from` to `to` the short way round a repeating length,
+// in [-length / 2, length / 2).
+float shortest_offset(float from, float to, float length);
+
 // How the map colours the ground.
 enum class MapShading : std::uint8_t {
     Flat,    // the colour layer as it is

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks what a desktop and a
-# user find there: every file in its place and nothing else, a valid desktop
-# entry that starts the installed program in the installed data folder, valid
-# AppStream metadata, icons, manual pages that render, and a self-test flown
-# from the installed data set, the way a menu click starts it.
+# user find there: every file in its place and nothing else (the training
+# courses beside the data set), a valid desktop entry that starts the
+# installed program in the installed data folder, valid AppStream metadata,
+# icons, manual pages that render, and a self-test flown from the installed
+# data set (the built-in route and a course), the way a menu click starts it.
 #
 #   install_test.sh <build folder>
 #
@@ -55,6 +56,11 @@ $prefix/share/man/man6/varnholt3-mvp.6
 $prefix/share/metainfo/varnholt3-mvp.metainfo.xml
 $prefix/share/varnholt3-mvp/RESOURCE.RES
 LIST
+# The training courses beside it.
+for course in "$build"/data/routes/*.route; do
+  echo "$prefix/share/varnholt3-mvp/routes/${course##*/}" >> "$tmp/expected"
+done
+LC_ALL=C sort -o "$tmp/expected" "$tmp/expected"
 find "$prefix" -type f | LC_ALL=C sort > "$tmp/found"
 diff -u "$tmp/expected" "$tmp/found" >&2 || fail "the installed files differ from the expected ones"
 LC_ALL=C sort "$tmp/install_manifest.txt" > "$tmp/listed"
@@ -65,6 +71,9 @@ for program in varnholt3-mvp varnholt3-res; do
 done
 cmp -s "$build/data/RESOURCE.RES" "$prefix/share/varnholt3-mvp/RESOURCE.RES" ||
   fail "the installed RESOURCE.RES is not the demo data set"
+for course in "$build"/data/routes/*.route; do
+  cmp -s "$course" "$prefix/share/varnholt3-mvp/routes/${course##*/}" || fail "the installed ${course##*/} differs"
+done
 
 # The desktop entry: valid, and naming the installed program and data folder.
 entry="$prefix/share/applications/varnholt3-mvp.desktop"
@@ -110,7 +119,11 @@ else
   cat "$tmp/smoke.out" "$tmp/smoke.err" >&2
   fail "the installed program's self-test failed in the installed data folder"
 fi
-[ "$(ls -A "$data")" = RESOURCE.RES ] || fail "the data folder holds more than RESOURCE.RES after a flight"
+[ "$(ls -A "$data" | tr '\n' ' ')" = "RESOURCE.RES routes " ] ||
+  fail "the data folder holds more than RESOURCE.RES and the courses after a flight"
+# A course as the installed program finds it, flown by the self-test.
+(cd "$data" && "$prefix/bin/varnholt3-mvp" --smoke --training routes/01-vale.route) > "$tmp/course.out" 2>&1 ||
+  { cat "$tmp/course.out" >&2; fail "the self-test cannot fly an installed course"; }
 (cd "$data" && "$prefix/bin/varnholt3-res" list) | grep -q "C1M3_C.PCX" ||
   fail "the installed inspector cannot list the installed data set"
 

@@ -15,7 +15,8 @@ const char* const kUsageText =
     "varnholt3-res png [ARCHIVE] NAME [-o FILE.png] [--force]\n"
     "varnholt3-res obj [ARCHIVE] [-o DIR] [--force]\n"
     "varnholt3-res frame [ARCHIVE] [--cockpit] [--size WxH] [--at X,Z] [--heading H] [--altitude A] [--yaw Y]"
-    " [--pitch P] [--rotor R] [--route FILE] [--panel briefing|completion] [-o FILE.png] [--force]\n"
+    " [--pitch P] [--rotor R] [--route FILE] [--panel briefing|completion] [--flown S] [--cue]"
+    " [--map corner|large] [--heading-up] [--zoom N] [--ghost S] [--results] [-o FILE.png] [--force]\n"
     "varnholt3-res debrief FILE.csv [FILE.csv] [--archive ARCHIVE] [--route FILE]\n"
     "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--fit | --whole] [--scale S] [-o FILE.png]"
     " [--force]\n"
@@ -135,7 +136,8 @@ const char* const kObjHelp =
 
 const char* const kFrameHelp =
     "varnholt3-res frame [ARCHIVE] [--cockpit] [--size WxH] [--at X,Z] [--heading H] [--altitude A] [--yaw Y]"
-    " [--pitch P] [--rotor R] [--route FILE] [--panel briefing|completion] [-o FILE.png] [--force]\n"
+    " [--pitch P] [--rotor R] [--route FILE] [--panel briefing|completion] [--flown S] [--cue]"
+    " [--map corner|large] [--heading-up] [--zoom N] [--ghost S] [--results] [-o FILE.png] [--force]\n"
     "\n"
     "Renders one frame of the flight view with the program's own renderer, without\n"
     "a window (terrain, helicopter in the chase view, objective marker and HUD),\n"
@@ -157,6 +159,14 @@ const char* const kFrameOptions =
     "--route FILE   the training route whose first waypoint the marker shows\n"
     "               (default: the built-in route)\n"
     "--panel KIND   briefing or completion: lay that panel over the frame\n"
+    "--flown S      the autopilot flies the route S seconds first, as the self-test\n"
+    "               does; the frame shows that moment (the pose options apply after)\n"
+    "--cue          the heading cue: the arrow to the objective, its distance, AGL\n"
+    "--map SIZE     the moving map, corner or large, with the track flown\n"
+    "--heading-up   the map turned to the heading (default: north up)\n"
+    "--zoom N       the map's zoom, 1 (nearest) to 5 (default 3)\n"
+    "--ghost S      the ghost: the same flight S seconds further on\n"
+    "--results      the whole route flown: the completion and results panels\n"
     "-o FILE.png    where to write the picture (default: frame.png; - for standard output)\n";
 
 // Every command that writes files: what they all say about replacing.
@@ -352,6 +362,28 @@ TextResult<bool> frame_option(Args args, std::size_t& i, command::Frame& frame) 
         r.pitch = VH_TRY(number_after(args, i, kMinOrbitPitch, kMaxOrbitPitch, "a number from 0.03 to 0.65"));
     } else if (option == "--route") {
         r.route_path = VH_TRY(value_after(args, i));
+    } else if (option == "--cue") {
+        r.cue = true;
+    } else if (option == "--heading-up") {
+        r.heading_up = true;
+    } else if (option == "--results") {
+        r.results = true;
+    } else if (option == "--map") {
+        const std::string kind = VH_TRY(value_after(args, i));
+        if (kind == "corner") {
+            r.map = MapSize::Corner;
+        } else if (kind == "large") {
+            r.map = MapSize::Large;
+        } else {
+            return std::unexpected(invalid(option, kind, "corner or large"));
+        }
+    } else if (option == "--zoom") {
+        const float zoom = VH_TRY(number_after(args, i, 1.0f, static_cast<float>(kMapZoomLevels), "1 to 5"));
+        if (zoom != std::floor(zoom)) return std::unexpected(invalid(option, args[i], "1 to 5"));
+        r.zoom = static_cast<std::uint32_t>(zoom);
+    } else if (option == "--flown" || option == "--ghost") {
+        const float seconds = VH_TRY(number_after(args, i, 0.0f, 36000.0f, "seconds from 0 to 36000"));
+        (option == "--flown" ? r.flown : r.ghost) = seconds;
     } else if (option == "--panel") {
         const std::string kind = VH_TRY(value_after(args, i));
         if (kind == "briefing") {

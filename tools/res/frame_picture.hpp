@@ -8,6 +8,7 @@
 #include "core/framebuffer.hpp"
 #include "core/result.hpp"
 #include "render/frame.hpp"
+#include "render/moving_map.hpp"
 #include "training/training_flight.hpp"
 
 namespace vh::res {
@@ -27,6 +28,21 @@ struct FrameRequest {
     std::optional<std::string> route_path;  // the built-in route when absent
     ScreenPanel panel = ScreenPanel::None;
     float rotor_phase = 0;
+    // The training aids, as the program draws them.
+    bool cue = false;                 // the heading cue
+    std::optional<MapSize> map;       // the moving map
+    bool heading_up = false;          // the map turned to the heading
+    std::uint32_t zoom = kDefaultMapZoom;
+    // The autopilot flies the route for this many seconds first (until it
+    // completes at the latest), as the self-test flies it: the frame shows
+    // that moment, with the track so far. The pose options apply after it.
+    std::optional<float> flown;
+    // The ghost: the same flight this many seconds further on.
+    std::optional<float> ghost;
+    // The whole route flown, the completion panel and the results below it.
+    bool results = false;
+
+    bool aids() const { return cue || map || ghost || results || flown; }
 };
 
 // What one frame draws: the flight loaded as the program loads one (the

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/framebuffer.hpp"
+#include "formats/aircraft_model.hpp"
+#include "render/camera.hpp"
+#include "render/shapes.hpp"
+#include "training/track.hpp"
+#include "world/terrain.hpp"
+
+namespace vh {
+
+// The colour the ghost's colours are mixed towards, and by how much (of 256).
+inline constexpr std::uint32_t kGhostTint = 0xE4F2FF;
+inline constexpr std::uint32_t kGhostTintWeight = 150;
+
+// A colour of the helicopter as the ghost shows it: lighter, a little blue.
+std::uint32_t ghost_colour(std::uint32_t colour);
+
+// Where a drawn ghost came out: its centre on the frame, how far in front of
+// the camera, and the radius on the frame of a circle that holds it.
+struct GhostOnFrame {
+    ScreenPoint centre;
+    float depth = 0;
+    float radius = 0;
+};
+
+// The helicopter of an earlier flight, flown beside the player's: a copy of
+// the model whose textures and colours are lighter (made once), drawn by
+// the helicopter's own rasterizer at any place in the world. The rasterizer
+// sees a helicopter straight ahead of its camera; the ghost is put there by
+// moving each of its vertices, every frame, to where the view's camera sees
+// it, into a second copy kept for the purpose (nothing is allocated per
+// frame).
+class GhostModel {
+public:
+    explicit GhostModel(const AircraftModel& model);
+
+    // Draws the ghost at `pose` (position, height above the ground, heading)
+    // as `camera` sees it, its rotors at `rotor_phase`; at the repeat of the
+    // terrain nearest the camera. Nothing when it is behind the camera, too
+    // near it or beyond the view's far limit. Triangles wholly in `covered`
+    // may be left out.
+    std::optional<GhostOnFrame> draw(Framebuffer& framebuffer, const Terrain& terrain, const Camera& camera,
+                                     const TrackSample& pose, float rotor_phase, const PixelRect& covered = {});
+
+    // The lighter model, as it is drawn.
+    const AircraftModel& model() const { return lighter_; }
+    // The distance from the model's origin to its farthest vertex.
+    float radius() const { return radius_; }
+
+private:
+    AircraftModel lighter_;
+    AircraftModel placed_;
+    float radius_ = 0;
+};
+
+}  // namespace vh
