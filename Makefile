@@ -113,9 +113,15 @@ pictures: build
 	$(PICTURE) --route $(BUILD)/data/routes/01-vale.route --results --map corner --yaw 2.6 --pitch 0.3 \
 		-o docs/aids-results.png
 	cd $(BUILD)/data && ../varnholt3-mvp --smoke --record ../self-test-flight.csv --force > /dev/null
-	$(BUILD)/varnholt3-res map $(BUILD)/data/RESOURCE.RES --track $(BUILD)/self-test-flight.csv --scale 0.5 \
+	$(BUILD)/varnholt3-res map $(BUILD)/data/RESOURCE.RES --track $(BUILD)/self-test-flight.csv --whole --scale 0.5 \
 		--force -o docs/map-self-test.png
-	$(BUILD)/varnholt3-res debrief $(BUILD)/self-test-flight.csv
+	$(BUILD)/varnholt3-res debrief $(BUILD)/self-test-flight.csv --archive $(BUILD)/data/RESOURCE.RES
+	$(BUILD)/varnholt3-res editor $(BUILD)/data/RESOURCE.RES --route docs/routes/river-loop.route --size 960x540 \
+		--force -o docs/editor.png
+	cd $(BUILD)/data && ../varnholt3-mvp --smoke --training $(CURDIR)/docs/routes/river-loop.route \
+		--record ../river-loop-flight.csv --force > /dev/null
+	$(BUILD)/varnholt3-res map $(BUILD)/data/RESOURCE.RES --route docs/routes/river-loop.route \
+		--track $(BUILD)/river-loop-flight.csv --force -o docs/map-fitted.png
 
 # The SHA-256 the tests hold every build's demo data set to; written again
 # only when the data changes on purpose.

@@ -8,6 +8,7 @@
 
 #include "support/check.hpp"
 #include "training/route.hpp"
+#include "training/route_draft.hpp"
 
 namespace {
 
@@ -81,5 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(rules.size() == n + (route->has_landing ? 1 : 0));
     for (std::size_t r = 1; r <= n; ++r) FUZZ_CHECK(is_rule(rules[r - 1], r, "reached", "advance"));
     if (route->has_landing) FUZZ_CHECK(is_rule(rules[n], n + 1, "landed", "finish"));
+
+    // The route editor reads every route the flight accepts, and what it
+    // writes back reads as the same route, and is written back unchanged.
+    const auto draft = RouteDraft::parse(bytes);
+    FUZZ_CHECK(draft.has_value());
+    const std::string text = draft->text();
+    const std::span<const std::uint8_t> written(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    const auto again = parse_training_route(written);
+    FUZZ_CHECK(again.has_value());
+    FUZZ_CHECK(again->points == route->points && again->has_landing == route->has_landing);
+    const auto redrafted = RouteDraft::parse(written);
+    FUZZ_CHECK(redrafted.has_value() && redrafted->text() == text);
     return 0;
 }

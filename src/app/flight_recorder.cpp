@@ -14,7 +14,8 @@ std::string record_error(const std::string& error) { return "Erro ao gravar " + 
 
 }  // namespace
 
-FlightRecorder::FlightRecorder(std::unique_ptr<RecordSink> sink) : sink_(std::move(sink)) {
+FlightRecorder::FlightRecorder(std::unique_ptr<RecordSink> sink, const FlightRecordOrigin& origin)
+    : sink_(std::move(sink)), origin_(origin) {
     // Room for a second of rows at 60 steps, so that rows are appended
     // without allocating.
     pending_.reserve(kFlushSize + 4096);
@@ -30,7 +31,7 @@ void FlightRecorder::record(float time, const FlightState& flight, std::uint64_t
     objective_ = events.confirmed_to;
     recorded_ = true;
     completed_ = completed_ || flight.completed;
-    append_flight_record_row(pending_, time, flight, objective, events);
+    append_flight_record_row(pending_, time, flight, objective, events, origin_);
     // The first row is handed over at once: the record has its name from then on.
     if (!started_ || time - flushed_at_ >= kFlushInterval || time < flushed_at_ || pending_.size() >= kFlushSize) {
         flush();

@@ -8,6 +8,7 @@
 #include "app/player_files.hpp"
 #include "core/result.hpp"
 #include "flight/flight.hpp"
+#include "training/flight_record.hpp"
 
 namespace vh {
 
@@ -26,8 +27,8 @@ namespace vh {
 class FlightRecorder {
 public:
     // Rows go to `sink` (the front end's: a file beside the user's others,
-    // the browser's storage).
-    explicit FlightRecorder(std::unique_ptr<RecordSink> sink);
+    // the browser's storage); each says the flight is flown on `origin`.
+    FlightRecorder(std::unique_ptr<RecordSink> sink, const FlightRecordOrigin& origin);
 
     // One simulated step: `time` in seconds since the flight began, the
     // flight after the step and its training's objectives confirmed so far.
@@ -50,6 +51,7 @@ private:
     void flush();
 
     std::unique_ptr<RecordSink> sink_;
+    FlightRecordOrigin origin_;
     bool started_ = false;  // the header and the first rows were handed over
     std::string pending_;
     float flushed_at_ = 0;

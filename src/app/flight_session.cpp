@@ -74,6 +74,12 @@ void FlightSession::restart(std::int64_t now_ns, std::optional<std::size_t> cour
     aids_.restart(context_, course);
 }
 
+void FlightSession::take_over(std::int64_t now_ns, float flown_seconds) {
+    briefing_ = false;
+    flight_clock_ = now_ns - static_cast<std::int64_t>(static_cast<double>(flown_seconds) * 1e9);
+    previous_frame_ = now_ns;
+}
+
 FlightInput FlightSession::control_input(std::int64_t now_ns) const {
     if (!context_.demo) return keys_to_input(window_);
     return autopilot(context_.flight, context_.training.landing_leg(), seconds_between(flight_clock_, now_ns));

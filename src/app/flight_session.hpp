@@ -41,6 +41,11 @@ public:
 
     const TrainingAids& aids() const { return aids_; }
 
+    // Goes on from the flight as the context holds it now, without the
+    // briefing: the flight has been going for `flown_seconds` at `now_ns`.
+    // A replay hands the controls over this way.
+    void take_over(std::int64_t now_ns, float flown_seconds);
+
 private:
     void restart(std::int64_t now_ns, std::optional<std::size_t> course = std::nullopt);
     // Flies the course from now on: its route and a new training.

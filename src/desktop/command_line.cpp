@@ -36,6 +36,12 @@ TextResult<RunMode> parse_command_line(std::span<const std::string> args) {
         } else if (arg == "--record") {
             if (i + 1 == args.size()) return std::unexpected("Informe o arquivo apos --record");
             options.record_path = args[++i];
+        } else if (arg == "--replay") {
+            if (i + 1 == args.size()) return std::unexpected("Informe o arquivo apos --replay");
+            options.replay_path = args[++i];
+        } else if (arg == "--edit-route") {
+            if (i + 1 == args.size()) return std::unexpected("Informe o arquivo apos --edit-route");
+            options.edit_route_path = args[++i];
         } else if (arg == "--force") {
             options.force = true;
         } else if (arg == "--help") {

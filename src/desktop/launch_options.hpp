@@ -21,6 +21,10 @@ struct LaunchOptions {
     std::optional<std::string> record_path;
     // --force: an existing file at the record's path may be replaced.
     bool force = false;
+    // --replay: the flight record to watch again, instead of flying.
+    std::optional<std::string> replay_path;
+    // --edit-route: the route file to edit on the terrain's map.
+    std::optional<std::string> edit_route_path;
 
     bool operator==(const LaunchOptions&) const = default;
 };

@@ -6,6 +6,7 @@
 #include "desktop/launch_options.hpp"
 #include "app/flight_context.hpp"
 #include "core/result.hpp"
+#include "training/training_flight.hpp"
 
 namespace vh {
 
@@ -13,6 +14,7 @@ namespace vh {
 // the framebuffer and camera of the window added. The program reads
 // RESOURCE.RES; tests may name another archive.
 TextResult<FlightContext> prepare_flight(const LaunchOptions& options);
-TextResult<FlightContext> prepare_flight(const LaunchOptions& options, const std::string& archive_path);
+TextResult<FlightContext> prepare_flight(const LaunchOptions& options, const std::string& archive_path,
+                                        UnfittingRoute unfitting = UnfittingRoute::Refused);
 
 }  // namespace vh

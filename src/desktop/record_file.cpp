@@ -41,7 +41,7 @@ private:
 }  // namespace
 
 TextResult<FlightRecorder> open_flight_record(const std::string& path, const std::vector<std::string>& inputs,
-                                              bool replace) {
+                                              const FlightRecordOrigin& origin, bool replace) {
     // Other programs read "-" as standard output; a record is a file.
     if (path == "-") {
         return std::unexpected(
@@ -52,7 +52,7 @@ TextResult<FlightRecorder> open_flight_record(const std::string& path, const std
         if (auto identity = identity_of(input)) policy.inputs.push_back(*identity);
     }
     VH_TRY_WITH(check_can_create(path, policy), record_error);
-    return FlightRecorder(std::make_unique<RecordFile>(path, std::move(policy)));
+    return FlightRecorder(std::make_unique<RecordFile>(path, std::move(policy)), origin);
 }
 
 }  // namespace vh

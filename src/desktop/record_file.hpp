@@ -17,11 +17,11 @@ namespace vh {
 // The file lives under its own name from the first row on: the header and
 // the first rows go to a temporary file beside the target, which is put on
 // the disk and renamed into place at once (over an existing file only with
-// --force). Later rows are appended as they come; once written they are the
+// --force). Every row says the flight is flown on `origin`. Later rows are appended as they come; once written they are the
 // system's, so a kill loses only what the recorder had not handed over. A
 // write that fails is cut back to whole rows. At the end the file is put
 // on the disk.
 TextResult<FlightRecorder> open_flight_record(const std::string& path, const std::vector<std::string>& inputs,
-                                              bool replace = false);
+                                              const FlightRecordOrigin& origin, bool replace = false);
 
 }  // namespace vh

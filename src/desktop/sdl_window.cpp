@@ -287,7 +287,14 @@ private:
         SDL_Event event;
         lost_focus_ = false;
         wheel_steps_ = 0;
+        // A click quicker than a frame (a touchpad's tap) is down for one
+        // update, so that it is seen at all.
+        bool left_pressed = false, right_pressed = false;
         while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_MOUSEBUTTONDOWN) {
+                left_pressed |= event.button.button == SDL_BUTTON_LEFT;
+                right_pressed |= event.button.button == SDL_BUTTON_RIGHT;
+            }
             if (event.type == SDL_MOUSEWHEEL)
                 wheel_steps_ += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
             if (event.type == SDL_QUIT ||
@@ -306,8 +313,8 @@ private:
         int x = 0, y = 0, w = 0, h = 0;
         const Uint32 buttons = SDL_GetMouseState(&x, &y);
         SDL_GetWindowSize(window_, &w, &h);
-        right_button_ = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
-        left_button_ = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+        right_button_ = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0 || right_pressed;
+        left_button_ = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0 || left_pressed;
         if (SDL_GetMouseFocus() == window_ && x >= 0 && y >= 0 && x < w && y < h)
             pointer_ = PointerPosition{static_cast<float>(x), static_cast<float>(y)};
         else

@@ -10,6 +10,9 @@
 #include "app/settings.hpp"
 #include "app/window.hpp"
 #include "core/result.hpp"
+#include "app/route_file.hpp"
+#include "training/flight_replay.hpp"
+#include "training/route_draft.hpp"
 
 namespace vh {
 
@@ -32,5 +35,19 @@ Status run_window(FlightContext& context, const WindowFactory& create_window, Cl
 // The same with the player's files given.
 Status run_window(FlightContext& context, const WindowFactory& create_window, Clock& clock, const PlayerSetup& setup,
                   PlayerFiles& files);
+
+// A recorded flight watched again in the window (ReplaySession), until the
+// window is closed or Escape is held.
+Status run_replay_window(FlightContext& context, FlightReplay replay, const WindowFactory& create_window, Clock& clock,
+                         const PlayerSetup& setup, PlayerFiles& files);
+
+}  // namespace vh
+
+namespace vh {
+
+// The route editor in the window (EditorSession), until the window is
+// closed or the editor is left.
+Status run_editor_window(FlightContext& context, RouteDraft draft, RouteFile& route_file,
+                         const WindowFactory& create_window, Clock& clock, const PlayerSetup& setup, PlayerFiles& files);
 
 }  // namespace vh

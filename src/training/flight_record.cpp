@@ -33,6 +33,24 @@ bool read_float(std::string_view text, float& value) {
     return !text.empty() && error == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
 }
 
+// A fingerprint: exactly 16 hexadecimal digits, as Digest::hex writes them.
+bool read_digest(std::string_view text, std::uint64_t& value) {
+    if (text.size() != 16) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return error == std::errc{} && end == text.data() + text.size();
+}
+
+void append_digest(std::string& out, std::uint64_t value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (int i = 15; i >= 0; --i) out += kDigits[(value >> (4 * i)) & 0xF];
+}
+
+std::string digest_hex(std::uint64_t value) {
+    std::string text;
+    append_digest(text, value);
+    return text;
+}
+
 bool read_count(std::string_view text, std::uint64_t& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && error == std::errc{} && end == text.data() + text.size();
@@ -67,7 +85,7 @@ std::string too_long(std::uint64_t line_number) {
 }  // namespace
 
 void append_flight_record_row(std::string& out, float time, const FlightState& flight, std::uint64_t objective,
-                              const FlightRecordEvents& events) {
+                              const FlightRecordEvents& events, const FlightRecordOrigin& origin) {
     for (const float value : {time, flight.x, flight.z, flight.altitude, flight.heading, flight.speed}) {
         append_number(out, value);
         out += ',';
@@ -92,6 +110,10 @@ void append_flight_record_row(std::string& out, float time, const FlightState& f
         separate();
         out += "completed";
     }
+    out += ',';
+    append_digest(out, origin.route);
+    out += ',';
+    append_digest(out, origin.terrain);
     out += '\n';
 }
 
@@ -100,22 +122,29 @@ TextResult<const FlightRecordRow*> FlightRecordParser::line(std::string_view lin
     if (line.size() > kMaxFlightRecordLine) return std::unexpected(too_long(line_number_));
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line_number_ == 1) {
-        if (line != kFlightRecordHeader) return std::unexpected(at_line(1, "not a flight record header"));
+        if (line == kFlightRecordHeader) fields_ = 10;
+        else if (line == kFlightRecordHeaderWithoutOrigin) fields_ = 8;
+        else return std::unexpected(at_line(1, "not a flight record header"));
         return nullptr;
     }
     // One pass over the bytes for the commas: rows are short, and a search
     // per field would cost more than the field.
-    std::size_t commas[7];
+    const auto wrong_count = [&] {
+        return std::unexpected(at_line(line_number_, "expected " + std::to_string(fields_) + " fields"));
+    };
+    // Room for one comma more than a row has, which the optimiser cannot
+    // tell from the header's field count.
+    std::size_t commas[10];
     std::size_t count = 0;
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] != ',') continue;
-        if (count == 7) return std::unexpected(at_line(line_number_, "expected 8 fields"));
+        if (count == fields_ - 1) return wrong_count();
         commas[count++] = i;
     }
-    if (count != 7) return std::unexpected(at_line(line_number_, "expected 8 fields"));
+    if (count != fields_ - 1) return wrong_count();
     const auto field = [&](std::size_t i) {
         const std::size_t start = i == 0 ? 0 : commas[i - 1] + 1;
-        return line.substr(start, (i == 7 ? line.size() : commas[i]) - start);
+        return line.substr(start, (i == fields_ - 1 ? line.size() : commas[i]) - start);
     };
     // The row is reused: its events' buffer keeps its room from line to line.
     FlightRecordRow& row = row_;
@@ -131,6 +160,15 @@ TextResult<const FlightRecordRow*> FlightRecordParser::line(std::string_view lin
     }
     if (!read_count(field(6), row.objective)) return std::unexpected(at_line(line_number_, "invalid objective"));
     if (!read_events(field(7), row)) return std::unexpected(at_line(line_number_, "invalid event"));
+    if (fields_ == 10) {
+        FlightRecordOrigin origin;
+        if (!read_digest(field(8), origin.route)) return std::unexpected(at_line(line_number_, "invalid route"));
+        if (!read_digest(field(9), origin.terrain)) return std::unexpected(at_line(line_number_, "invalid terrain"));
+        // One record, one route and one terrain.
+        if (after_row_ && row.origin && origin != *row.origin)
+            return std::unexpected(at_line(line_number_, "another route or terrain than the rows before"));
+        row.origin = origin;
+    }
     // Within one attempt the flight clock and the objectives only grow.
     if (after_row_ && !row.restart && (row.time < last_time_ || row.objective < last_objective_)) {
         return std::unexpected(at_line(line_number_, "goes back without a restart"));
@@ -213,6 +251,22 @@ TextResult<std::vector<FlightRecordRow>> read_flight_record(const std::string& p
     std::vector<FlightRecordRow> rows;
     VH_TRY(visit_flight_record(path, [&rows](const FlightRecordRow& row) { rows.push_back(row); }));
     return rows;
+}
+
+}  // namespace vh
+
+namespace vh {
+
+Status check_flight_record_origin(const std::optional<FlightRecordOrigin>& origin, const FlightRecordOrigin& flown) {
+    if (!origin) return {};
+    const FlightRecordOrigin& recorded = *origin;
+    const auto refuse = [](std::string_view what, std::uint64_t was, std::uint64_t is) {
+        return std::unexpected("flown on another " + std::string(what) + " (recorded " + digest_hex(was) +
+                               ", given " + digest_hex(is) + ")");
+    };
+    if (recorded.route != flown.route) return refuse("route", recorded.route, flown.route);
+    if (recorded.terrain != flown.terrain) return refuse("terrain", recorded.terrain, flown.terrain);
+    return {};
 }
 
 }  // namespace vh

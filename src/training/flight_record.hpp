@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,22 @@
 namespace vh {
 
 // A flight record: CSV text, one header line, then one row per simulated
-// step, numbers with a '.' decimal point and three decimals.
-inline constexpr std::string_view kFlightRecordHeader = "time,x,z,altitude,heading,speed,objective,event";
+// step, numbers with a '.' decimal point and three decimals. The last two
+// columns say what the flight was flown on: the route's and the terrain's
+// fingerprints (Digest), 16 hexadecimal digits each, the same on every row.
+inline constexpr std::string_view kFlightRecordHeader =
+    "time,x,z,altitude,heading,speed,objective,event,route,terrain";
+// Records written before the fingerprints were kept have only the first
+// eight columns; they still read, and say nothing of where they were flown.
+inline constexpr std::string_view kFlightRecordHeaderWithoutOrigin = "time,x,z,altitude,heading,speed,objective,event";
+
+// What a flight was flown on: the fingerprints of the route file's bytes
+// (the built-in route's text) and of the terrain's layers and palette.
+struct FlightRecordOrigin {
+    std::uint64_t route = 0;
+    std::uint64_t terrain = 0;
+    bool operator==(const FlightRecordOrigin&) const = default;
+};
 
 // What happened on a row. A row may carry several events, joined by ';'
 // in this order: "restart" (the first row after a restart, whose time
@@ -29,10 +44,10 @@ struct FlightRecordEvents {
 
 // Appends one row: `time` in seconds since the flight began, the flight's
 // world position, altitude above the ground, heading, speed, and the number
-// of objectives confirmed so far. Appends to `out` without other allocation
-// than the string's own growth.
+// of objectives confirmed so far, and where it is flown. Appends to `out`
+// without other allocation than the string's own growth.
 void append_flight_record_row(std::string& out, float time, const FlightState& flight, std::uint64_t objective,
-                              const FlightRecordEvents& events);
+                              const FlightRecordEvents& events, const FlightRecordOrigin& origin);
 
 // One row read back.
 struct FlightRecordRow {
@@ -45,12 +60,14 @@ struct FlightRecordRow {
     bool restart = false;
     std::vector<std::uint64_t> confirmed;
     bool completed = false;
+    // None in a record of the eight columns of old.
+    std::optional<FlightRecordOrigin> origin;
 };
 
 // The longest line a record may hold, in bytes before its line feed (a
 // carriage return counts). A row the program writes stays under 800 bytes:
-// six numbers of at most 45 characters, and at most 33 objectives
-// confirmed on one step. A longer line is refused, so that a row's events
+// six numbers of at most 45 characters, at most 33 objectives confirmed
+// on one step and two fingerprints of 16 digits. A longer line is refused, so that a row's events
 // stay few however the file was made.
 inline constexpr std::size_t kMaxFlightRecordLine = 4096;
 
@@ -76,6 +93,7 @@ private:
     bool after_row_ = false;  // a row came before this one
     float last_time_ = 0;
     std::uint64_t last_objective_ = 0;
+    std::size_t fields_ = 8;  // as the header says
 };
 
 // Reads a whole record. A text that is not one fails with "line L: " and
@@ -92,5 +110,11 @@ Status visit_flight_record(const std::string& path, const std::function<void(con
 // The record in the file at `path`, every row kept (for short records);
 // errors as visit_flight_record's.
 TextResult<std::vector<FlightRecordRow>> read_flight_record(const std::string& path);
+
+// Whether a record flown on `recorded` (its rows' origin) may be shown over
+// the route and terrain `flown`: one flown on another is refused, "flown
+// on another route (recorded <hex>, given <hex>)" or "... terrain ...";
+// a record without fingerprints (the eight columns of old) is taken as it is.
+Status check_flight_record_origin(const std::optional<FlightRecordOrigin>& recorded, const FlightRecordOrigin& flown);
 
 }  // namespace vh

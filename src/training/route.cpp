@@ -13,9 +13,7 @@
 namespace vh {
 namespace {
 
-constexpr std::size_t kMaxPoints = 32;
-constexpr float kStartClearance = 12.0f;
-constexpr float kPointSpacing = 24.0f;    // twice the training's confirmation radius
+constexpr std::size_t kMaxPoints = kMaxRoutePoints;
 
 // The Unicode White_Space set.
 bool is_white_space(char32_t c) {
@@ -122,6 +120,8 @@ std::optional<std::uint64_t> read_whole_number(std::string_view text) {
     return value;
 }
 
+std::string_view route_line_content(std::string_view line) { return trim(line.substr(0, line.find(';'))); }
+
 TextResult<TrainingRoute> parse_training_route(std::span<const std::uint8_t> bytes) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 
@@ -140,7 +140,7 @@ TextResult<TrainingRoute> parse_training_route(std::span<const std::uint8_t> byt
         const std::uint64_t line_number = lines.number();
 
         if (is_trigger_begin_marker(line)) break;
-        const std::string_view content = trim(line.substr(0, line.find(';')));
+        const std::string_view content = route_line_content(line);
         if (content.empty()) continue;
         if (route.points.size() == kMaxPoints)
             return std::unexpected(at_line(line_number, "at most " + std::to_string(kMaxPoints) + " points are supported"));

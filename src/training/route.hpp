@@ -27,9 +27,20 @@ struct TrainingRoute {
     bool has_landing = false;
 };
 
+// A route has 1 to 32 points, each more than kStartClearance from the
+// start and more than kPointSpacing (twice the training's confirmation
+// radius) from every earlier point.
+inline constexpr std::size_t kMaxRoutePoints = 32;
+inline constexpr float kStartClearance = 12.0f;
+inline constexpr float kPointSpacing = 24.0f;
+
 // The largest route file that is read: a route is a short hand-written
 // text (32 points and their rules take a few KiB).
 inline constexpr std::size_t kMaxRouteFileSize = std::size_t{1} << 20;
+
+// What a line of the points section says: the text before its first ';',
+// trimmed of white space (valid UTF-8). Empty for a blank or comment line.
+std::string_view route_line_content(std::string_view line);
 
 // Parses a whole route file. Errors name the line where they can.
 TextResult<TrainingRoute> parse_training_route(std::span<const std::uint8_t> bytes);

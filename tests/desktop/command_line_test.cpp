@@ -11,7 +11,14 @@ namespace {
 
 LaunchOptions options(std::uint32_t w = 1280, std::uint32_t h = 720, bool demo = false, bool smoke = false,
                       bool chase = true, std::optional<std::string> training = std::nullopt) {
-    return {w, h, demo, smoke, chase, std::move(training), std::nullopt, false};
+    return {w, h, demo, smoke, chase, std::move(training), std::nullopt, false, std::nullopt, std::nullopt};
+}
+
+LaunchOptions instructing(std::optional<std::string> replay, std::optional<std::string> edit) {
+    LaunchOptions o = options();
+    o.replay_path = std::move(replay);
+    o.edit_route_path = std::move(edit);
+    return o;
 }
 
 LaunchOptions recording(std::string path, bool force) {
@@ -46,6 +53,8 @@ TEST(CommandLine, WalksArgumentsIntoModes) {
         {{"--record", "a.csv", "--record", "b.csv"}, mode::Launch{recording("b.csv", false)}},
         {{"--force", "--record", "--force"}, mode::Launch{recording("--force", true)}},
         {{"--record", "-", "--force"}, mode::Launch{recording("-", true)}},
+        {{"--replay", "a.csv", "--replay", "--help"}, mode::Launch{instructing("--help", std::nullopt)}},
+        {{"--edit-route", "a.route"}, mode::Launch{instructing(std::nullopt, "a.route")}},
     };
     for (const auto& c : cases) {
         auto r = parse_command_line(c.args);
@@ -72,6 +81,8 @@ TEST(CommandLine, Errors) {
         {{""}, "Opcao desconhecida: "},
         {{"--smoke", "voo.route"}, "Opcao desconhecida: voo.route"},
         {{"--record"}, "Informe o arquivo apos --record"},
+        {{"--replay"}, "Informe o arquivo apos --replay"},
+        {{"--edit-route"}, "Informe o arquivo apos --edit-route"},
         {{"--Force"}, "Opcao desconhecida: --Force"},
     };
     for (const auto& c : cases) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/flight_recorder.hpp"
+#include "core/digest.hpp"
 #include "desktop/record_file.hpp"
 #include "desktop/window_loop.hpp"
 #include "support/flight_fixture.hpp"
@@ -82,6 +83,9 @@ TEST_F(RecordProgram, TheSelfTestsFlightIsRecordedStepByStep) {
     ASSERT_TRUE(flight) << flight.error();
     const auto& waypoints = flight->training.positions();
     const std::uint64_t total = flight->training.objective_total();
+    // Every row says what the flight was flown on.
+    const FlightRecordOrigin origin{.route = flight->route_digest, .terrain = flight->terrain.digest()};
+    for (const FlightRecordRow& row : *rows) ASSERT_EQ(row.origin, origin);
 
     std::uint64_t confirmed = 0;
     std::size_t completed_rows = 0;
@@ -141,7 +145,8 @@ TEST_F(RecordProgram, APathThatCannotBeWrittenFailsAtStartUp) {
     };
     const auto names_before = names_in(dir.path());
     for (const auto& c : cases) {
-        const auto r = test::run_process(test::program_path(), c.args, dir.path().string(), {},
+        const auto r = test::run_process(test::program_path(), c.args, dir.path().string(),
+                                         {"XDG_CONFIG_HOME=" + dir.file("config"), "HOME=" + dir.path().string()},
                                          {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
         EXPECT_EQ(r.status, 1) << c.error;
         EXPECT_EQ(r.out, "") << c.error;
@@ -187,7 +192,8 @@ TEST_F(RecordProgram, AFullDiskKeepsTheRowsWrittenBeforeIt) {
     ASSERT_EQ(whole.status, 0) << whole.err;
     test::ProcessResult full;
     {
-        const test::FileSizeLimit limit(4096);
+        // Room for the header and a second of rows, not for the whole flight.
+        const test::FileSizeLimit limit(8192);
         full = run({"--smoke", "--record", "t.csv"});
     }
     EXPECT_EQ(full.status, 1);
@@ -196,13 +202,59 @@ TEST_F(RecordProgram, AFullDiskKeepsTheRowsWrittenBeforeIt) {
     EXPECT_EQ(without_timing(full.out), without_timing(whole.out));
 
     const std::string text = record_file_text(dir.file("t.csv"));
-    EXPECT_LE(text.size(), 4096u);
+    EXPECT_LE(text.size(), 8192u);
     EXPECT_TRUE(record_file_text(dir.file("whole.csv")).starts_with(text));
     const auto rows = parse_flight_record(text);
     ASSERT_TRUE(rows) << rows.error();
     ASSERT_GT(rows->size(), 1u);
     EXPECT_GE(rows->back().time, 1.0f);
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"RESOURCE.RES", "t.csv", "whole.csv"}));
+}
+
+// --replay reads the record before the window opens: one that is not a
+// record, holds no flight or was flown on another route or terrain is
+// refused; one of the eight columns of old says nothing of where it was
+// flown and is taken (the window then fails to open: there is no display).
+TEST_F(RecordProgram, AReplayIsCheckedBeforeTheWindowOpens) {
+    ASSERT_EQ(run({"--smoke", "--record", "t.csv"}).status, 0);
+    const auto rows = parse_flight_record(record_file_text(dir.file("t.csv")));
+    ASSERT_TRUE(rows) << rows.error();
+    const auto flight = load_training_flight(dir.file("RESOURCE.RES"), std::nullopt);
+    ASSERT_TRUE(flight) << flight.error();
+    const std::string other = "point, 0, 45\n; trigger data begins\nif\nreached, 1\nthen\nadvance, 1\n<\n; trigger data ends\n";
+    dir.write("other.route", other);
+    std::string old(kFlightRecordHeaderWithoutOrigin);
+    old += "\n0.017,1.000,2.000,3.000,0.000,0.000,0,\n";
+    dir.write("old.csv", old);
+    dir.write("empty.csv", std::string(kFlightRecordHeader) + "\n");
+    dir.write("notes.txt", "my flight\n");
+    const auto hex = [](std::uint64_t v) {
+        std::string text(16, '0');
+        for (int i = 0; i < 16; ++i) text[static_cast<std::size_t>(15 - i)] = "0123456789abcdef"[(v >> (4 * i)) & 0xF];
+        return text;
+    };
+    const std::string other_digest =
+        hex(Digest().add(std::string_view(other)).value());
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--replay", "t.csv", "--training", "other.route"},
+         "t.csv: flown on another route (recorded " + hex(flight->route_digest) + ", given " + other_digest + ")\n"},
+        {{"--replay", "notes.txt"}, "notes.txt: line 1: not a flight record header\n"},
+        {{"--replay", "empty.csv"}, "empty.csv: holds no flight\n"},
+        {{"--replay", "gone.csv"}, "gone.csv: No such file or directory\n"},
+        {{"--replay", "old.csv"}, "Erro ao abrir a janela: Failed to create window\n"},
+        {{"--replay", "t.csv"}, "Erro ao abrir a janela: Failed to create window\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = test::run_process(test::program_path(), c.args, dir.path().string(),
+                                         {"XDG_CONFIG_HOME=" + dir.file("config"), "HOME=" + dir.path().string()},
+                                         {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 // However the program ends during the flight (the terminal closed, a kill,
@@ -255,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, RecordSurvives,
 // follow at least once a second of flight.
 TEST(Recorder, MakesTheFileAtTheFirstRowAndWritesAtLeastOnceASecond) {
     test::TempDir dir;
-    auto recorder = open_flight_record(dir.file("r.csv"), {});
+    auto recorder = open_flight_record(dir.file("r.csv"), {}, {});
     ASSERT_TRUE(recorder) << recorder.error();
     EXPECT_TRUE(names_in(dir.path()).empty());
     const auto lines = [&] {
@@ -317,7 +369,7 @@ TEST(RecordWindow, AFullDiskIsNotedWhenItHappens) {
     script.insert(script.end(), 200, {{Key::Space}, false, std::nullopt, false});
     script.push_back({{}, false, std::nullopt, true});
     test::TempDir dir;
-    auto recorder = open_flight_record(dir.file("w.csv"), {});
+    auto recorder = open_flight_record(dir.file("w.csv"), {}, {});
     ASSERT_TRUE(recorder) << recorder.error();
     NotedFlight flight;
     {
@@ -350,7 +402,7 @@ TEST(RecordWindow, ARunThatFliesNothingWritesNothing) {
         SCOPED_TRACE(older ? "an older record" : "no record");
         test::TempDir dir;
         if (older) dir.write("w.csv", "an older record\n");
-        auto recorder = open_flight_record(dir.file("w.csv"), {}, true);
+        auto recorder = open_flight_record(dir.file("w.csv"), {}, {}, true);
         ASSERT_TRUE(recorder) << recorder.error();
         std::vector<test::ScriptedInput> closed = script;
         closed.push_back({{}, false, std::nullopt, true});
@@ -395,7 +447,7 @@ TEST(RecordWindow, EveryFlownFrameIsARowAndARestartIsMarked) {
         return flights;
     };
     test::TempDir dir;
-    auto recorder = open_flight_record(dir.file("w.csv"), {});
+    auto recorder = open_flight_record(dir.file("w.csv"), {}, {});
     ASSERT_TRUE(recorder) << recorder.error();
     const auto recorded = fly(&*recorder);
     ASSERT_TRUE(recorder->finish());

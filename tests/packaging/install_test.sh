@@ -50,6 +50,8 @@ $prefix/share/applications/varnholt3-mvp.desktop
 $prefix/share/icons/hicolor/256x256/apps/varnholt3-mvp.png
 $prefix/share/icons/hicolor/48x48/apps/varnholt3-mvp.png
 $prefix/share/man/man1/varnholt3-res.1
+$prefix/share/man/man5/varnholt3-mvp-record.5
+$prefix/share/man/man5/varnholt3-mvp-route.5
 $prefix/share/man/man6/varnholt3-mvp.6
 $prefix/share/metainfo/varnholt3-mvp.metainfo.xml
 $prefix/share/varnholt3-mvp/RESOURCE.RES
@@ -93,18 +95,21 @@ for size in 48 256; do
     grep -qF "PNG image data, $size x $size, 8-bit/color RGBA" || fail "the ${size}x$size icon is not an RGBA PNG of that size"
 done
 
-# The manual pages render without warnings and hold their sections.
+# The manual pages render without warnings and hold their sections: a
+# program's its exit status, a file format's an example.
 check_page() {
   page=$1
   shift
   MANWIDTH=80 man -P cat --warnings -l "$page" > "$tmp/page.txt" 2> "$tmp/page.err" || fail "man cannot render $page"
   [ ! -s "$tmp/page.err" ] || { cat "$tmp/page.err" >&2; fail "man warns about $page"; }
-  for section in NAME SYNOPSIS DESCRIPTION "$@" "EXIT STATUS" "SEE ALSO"; do
+  for section in NAME SYNOPSIS DESCRIPTION "$@" "SEE ALSO"; do
     grep -qx "$section" "$tmp/page.txt" || fail "$page has no section $section"
   done
 }
-check_page "$prefix/share/man/man6/varnholt3-mvp.6" OPTIONS CONTROLS "ROUTE FILES" FILES
-check_page "$prefix/share/man/man1/varnholt3-res.1" COMMANDS
+check_page "$prefix/share/man/man6/varnholt3-mvp.6" OPTIONS CONTROLS REPLAY "ROUTE EDITOR" "ROUTE FILES" FILES "EXIT STATUS"
+check_page "$prefix/share/man/man1/varnholt3-res.1" COMMANDS "EXIT STATUS"
+check_page "$prefix/share/man/man5/varnholt3-mvp-route.5" EXAMPLES
+check_page "$prefix/share/man/man5/varnholt3-mvp-record.5" EXAMPLES
 
 # A menu click: the program in the entry's Path, here with the self-test.
 data=$(sed -n 's/^Path=//p' "$entry")

@@ -43,7 +43,7 @@ TEST(ResCommandLine, ErrorsGoToStandardErrorAsOneLine) {
         std::vector<std::string> args;
         std::string error;
     } cases[] = {
-        {{}, "Expected a command: list, extract, png, obj, frame, debrief or map (see --help)"},
+        {{}, "Expected a command: list, extract, png, obj, frame, debrief, map or editor (see --help)"},
         {{"lst"}, "Unknown command: lst"},
         {{"--list"}, "Unknown command: --list"},
         {{"list", "--bogus"}, "Unknown option: --bogus"},

@@ -27,19 +27,23 @@ TEST(FlightRecord, RowsAreWrittenAndReadBack) {
     flight.altitude = 27;
     flight.heading = 0.125f;
     flight.speed = 24.2f;
+    // The route and terrain columns came later: the rows keep the eight
+    // columns of old in front.
+    const FlightRecordOrigin origin{.route = 0x0123456789abcdefull, .terrain = 0xf00dull};
     std::string text(kFlightRecordHeader);
     text += '\n';
-    append_flight_record_row(text, 0.0166667f, flight, 0, {});
-    append_flight_record_row(text, 1.5f, flight, 2, {.confirmed_from = 0, .confirmed_to = 2});
+    append_flight_record_row(text, 0.0166667f, flight, 0, {}, origin);
+    append_flight_record_row(text, 1.5f, flight, 2, {.confirmed_from = 0, .confirmed_to = 2}, origin);
     flight.completed = true;
-    append_flight_record_row(text, 2.25f, flight, 3, {.confirmed_from = 2, .confirmed_to = 3, .completed = true});
-    append_flight_record_row(text, 0.0f, flight, 0, {.restart = true});
+    append_flight_record_row(text, 2.25f, flight, 3, {.confirmed_from = 2, .confirmed_to = 3, .completed = true},
+                             origin);
+    append_flight_record_row(text, 0.0f, flight, 0, {.restart = true}, origin);
     EXPECT_EQ(text,
-              "time,x,z,altitude,heading,speed,objective,event\n"
-              "0.017,12.250,300.500,27.000,0.125,24.200,0,\n"
-              "1.500,12.250,300.500,27.000,0.125,24.200,2,confirmed 1;confirmed 2\n"
-              "2.250,12.250,300.500,27.000,0.125,24.200,3,confirmed 3;completed\n"
-              "0.000,12.250,300.500,27.000,0.125,24.200,0,restart\n");
+              "time,x,z,altitude,heading,speed,objective,event,route,terrain\n"
+              "0.017,12.250,300.500,27.000,0.125,24.200,0,,0123456789abcdef,000000000000f00d\n"
+              "1.500,12.250,300.500,27.000,0.125,24.200,2,confirmed 1;confirmed 2,0123456789abcdef,000000000000f00d\n"
+              "2.250,12.250,300.500,27.000,0.125,24.200,3,confirmed 3;completed,0123456789abcdef,000000000000f00d\n"
+              "0.000,12.250,300.500,27.000,0.125,24.200,0,restart,0123456789abcdef,000000000000f00d\n");
 
     const auto rows = parse_flight_record(text);
     ASSERT_TRUE(rows) << rows.error();
@@ -57,6 +61,38 @@ TEST(FlightRecord, RowsAreWrittenAndReadBack) {
     EXPECT_TRUE((*rows)[2].completed);
     EXPECT_TRUE((*rows)[3].restart);
     EXPECT_FALSE((*rows)[0].restart);
+    for (const FlightRecordRow& row : *rows) EXPECT_EQ(row.origin, origin);
+}
+
+// A record says where it was flown; one flown elsewhere is refused, one of
+// the eight columns of old says nothing and is taken.
+TEST(FlightRecord, TheRouteAndTerrainColumns) {
+    const std::string header = "time,x,z,altitude,heading,speed,objective,event,route,terrain\n";
+    const std::string row = "1,1,2,3,0.5,4,0,,00000000000000aa,00000000000000bb\n";
+    const struct {
+        std::string text;
+        std::string error;
+    } refused[] = {
+        {header + "1,1,2,3,0.5,4,0,\n", "line 2: expected 10 fields"},
+        {header + "1,1,2,3,0.5,4,0,,aa,00000000000000bb\n", "line 2: invalid route"},
+        {header + "1,1,2,3,0.5,4,0,,00000000000000aa,0000000000000xbb\n", "line 2: invalid terrain"},
+        {header + row + "2,1,2,3,0.5,4,0,,00000000000000ab,00000000000000bb\n",
+         "line 3: another route or terrain than the rows before"},
+        {"time,x,z,altitude,heading,speed,objective,event\n" + row, "line 2: expected 8 fields"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(parse_flight_record(c.text).error(), c.error) << c.text;
+
+    const auto rows = parse_flight_record(header + row + row);
+    ASSERT_TRUE(rows) << rows.error();
+    EXPECT_TRUE(check_flight_record_origin(rows->front().origin, {.route = 0xaa, .terrain = 0xbb}));
+    EXPECT_EQ(check_flight_record_origin(rows->front().origin, {.route = 0xab, .terrain = 0xbb}).error(),
+              "flown on another route (recorded 00000000000000aa, given 00000000000000ab)");
+    EXPECT_EQ(check_flight_record_origin(rows->front().origin, {.route = 0xaa, .terrain = 0x1}).error(),
+              "flown on another terrain (recorded 00000000000000bb, given 0000000000000001)");
+    const auto old = parse_flight_record("time,x,z,altitude,heading,speed,objective,event\n1,1,2,3,0.5,4,0,\n");
+    ASSERT_TRUE(old) << old.error();
+    EXPECT_FALSE(old->front().origin);
+    EXPECT_TRUE(check_flight_record_origin(old->front().origin, {.route = 0xab, .terrain = 0x1}));
 }
 
 TEST(FlightRecord, TextThatIsNoRecordIsRefusedWithItsLine) {

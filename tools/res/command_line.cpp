@@ -17,39 +17,78 @@ const char* const kUsageText =
     "varnholt3-res frame [ARCHIVE] [--cockpit] [--size WxH] [--at X,Z] [--heading H] [--altitude A] [--yaw Y]"
     " [--pitch P] [--rotor R] [--route FILE] [--panel briefing|completion] [--flown S] [--cue]"
     " [--map corner|large] [--heading-up] [--zoom N] [--ghost S] [--results] [-o FILE.png] [--force]\n"
-    "varnholt3-res debrief FILE.csv\n"
-    "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--scale S] [-o FILE.png] [--force]\n"
+    "varnholt3-res debrief FILE.csv [FILE.csv] [--archive ARCHIVE] [--route FILE]\n"
+    "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--fit | --whole] [--scale S] [-o FILE.png]"
+    " [--force]\n"
+    "varnholt3-res editor [ARCHIVE] [--route FILE] [--size WxH] [-o FILE.png] [--force]\n"
     "varnholt3-res COMMAND --help\n";
 
 namespace {
 
 const char* const kDebriefHelp =
-    "varnholt3-res debrief FILE.csv\n"
+    "varnholt3-res debrief FILE.csv [FILE.csv] [--archive ARCHIVE] [--route FILE]\n"
     "\n"
     "Sums up a flight record written by varnholt3-mvp --record, one line each:\n"
     "\"objective N: T s\" for every objective confirmed (seconds since the one\n"
     "before), \"total: T s, D units flown\" (the time to completion or to the last\n"
-    "row, and the length of the path along the ground) and \"completed\" or \"not\n"
-    "completed\". A record with restarts is summed up from its last restart.\n"
+    "row, and the length of the path along the ground), \"completed\" or \"not\n"
+    "completed\", then \"leg N: lowest L, highest H units above the ground\" for\n"
+    "every leg flown, and the landing: the vertical speed of the last touchdown\n"
+    "(the height lost over its last half second, per second), its distance from\n"
+    "the last marker and its grade (smooth, firm or hard), or \"landing: none\".\n"
+    "A record with restarts is summed up from its last restart.\n"
     "\n"
-    "FILE.csv       the flight record\n";
+    "With two records, each line compares them: the first's value, the second's\n"
+    "and the difference (second - first). They must be flown on the same route\n"
+    "and terrain.\n"
+    "\n"
+    "FILE.csv       a flight record\n"
+    "--archive A    the archive whose terrain the route lies on, to find the last\n"
+    "               marker (default: RESOURCE.RES)\n"
+    "--route FILE   the route flown (default: the built-in route)\n";
 
 const char* const kMapHelp =
-    "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--scale S] [-o FILE.png] [--force]\n"
+    "varnholt3-res map [ARCHIVE] [--route FILE] [--track FILE.csv] [--fit | --whole] [--scale S] [-o FILE.png]"
+    " [--force]\n"
     "\n"
     "Draws the terrain from above as an RGB PNG: the colour layer as it is (column\n"
     "x, row z), the start position, every waypoint of the route as a circle of\n"
     "the confirmation radius in the marker's colour with its number, the legs\n"
-    "between them, and a recorded track as a line coloured by altitude (magenta\n"
-    "near the ground to cyan at the highest), wrapping with the terrain.\n"
+    "between them, and a recorded track as a line coloured by height above the\n"
+    "ground (magenta at the lowest height flown to cyan at the highest, with a\n"
+    "legend), each waypoint with the time its leg took and the last touchdown\n"
+    "as a yellow cross, from the track's last attempt.\n"
+    "\n"
+    "With a track the map is fitted to the route and the track, with a margin\n"
+    "(--fit is the default then; a flight that wandered over more than the\n"
+    "whole terrain is drawn on it all the same); without one it shows the\n"
+    "whole terrain (--whole), the overlays wrapping at its edges as the flight\n"
+    "does.\n"
     "\n";
 
 const char* const kMapOptions =
     "--route FILE   the training route to draw (default: the built-in route)\n"
     "--track FILE   a flight record written by varnholt3-mvp --record\n"
-    "--scale S      pixels per terrain pixel, 0.05 to 8 (default 1)\n"
+    "--fit          only the part of the terrain the route and the track cover,\n"
+    "               with a margin (the default with --track)\n"
+    "--whole        the whole terrain (the default without --track)\n"
+    "--scale S      pixels per terrain pixel, 0.05 to 8 (default 1; a fitted map\n"
+    "               without it is 800 pixels along its longer side)\n"
     "-o FILE.png    where to write the picture (default: map.png; - for standard output)\n";
 
+const char* const kEditorHelp =
+    "varnholt3-res editor [ARCHIVE] [--route FILE] [--size WxH] [-o FILE.png] [--force]\n"
+    "\n"
+    "Draws the route editor as varnholt3-mvp --edit-route shows it on opening a\n"
+    "route file, without a window, as an RGB PNG: the terrain's map around the\n"
+    "route, the route on it with what is wrong with each point, and the editor's\n"
+    "lines of help.\n"
+    "\n";
+
+const char* const kEditorOptions =
+    "--route FILE   the route file to show (default: a new route)\n"
+    "--size WxH     picture size in pixels (default 1280x720, at most 7680x4320)\n"
+    "-o FILE.png    where to write the picture (default: editor.png; - for standard output)\n";
 
 const char* const kListHelp =
     "varnholt3-res list [ARCHIVE]\n"
@@ -185,6 +224,22 @@ TextResult<float> number_after(Args args, std::size_t& i, std::optional<float> l
     return *value;
 }
 
+// A picture's size, "WxH".
+Status size_after(Args args, std::size_t& i, std::uint32_t& width, std::uint32_t& height) {
+    const std::string& option = args[i];
+    const std::string text = VH_TRY(value_after(args, i));
+    const std::string_view size = text;
+    const auto x = size.find('x');
+    const auto w = x == std::string_view::npos ? std::nullopt : parse_count(size.substr(0, x));
+    const auto h = x == std::string_view::npos ? std::nullopt : parse_count(size.substr(x + 1));
+    if (!w || !h || *w < 1 || *h < 1 || *w > kMaxWidth || *h > kMaxHeight) {
+        return std::unexpected(invalid(option, text, "WxH, from 1x1 to 7680x4320"));
+    }
+    width = *w;
+    height = *h;
+    return {};
+}
+
 // Options and positional arguments of one command. `option` handles an
 // option it knows (consuming its values) and returns false for one it does
 // not. The result is none when the command's help was asked for.
@@ -286,16 +341,7 @@ TextResult<bool> frame_option(Args args, std::size_t& i, command::Frame& frame) 
     } else if (option == "-o") {
         frame.output = VH_TRY(output_after(args, i, "a file name"));
     } else if (option == "--size") {
-        const std::string text = VH_TRY(value_after(args, i));
-        const std::string_view size = text;
-        const auto x = size.find('x');
-        const auto w = x == std::string_view::npos ? std::nullopt : parse_count(size.substr(0, x));
-        const auto h = x == std::string_view::npos ? std::nullopt : parse_count(size.substr(x + 1));
-        if (!w || !h || *w < 1 || *h < 1 || *w > kMaxWidth || *h > kMaxHeight) {
-            return std::unexpected(invalid(option, text, "WxH, from 1x1 to 7680x4320"));
-        }
-        r.width = *w;
-        r.height = *h;
+        VH_TRY(size_after(args, i, r.width, r.height));
     } else if (option == "--at") {
         const std::string text = VH_TRY(value_after(args, i));
         const std::string_view at = text;
@@ -354,11 +400,22 @@ TextResult<bool> frame_option(Args args, std::size_t& i, command::Frame& frame) 
 }
 
 TextResult<Command> parse_debrief(Args args) {
-    const auto positional = VH_TRY(walk(args, [](Args, std::size_t&) -> TextResult<bool> { return false; }));
+    command::Debrief debrief;
+    const auto positional = VH_TRY(walk(args, [&](Args a, std::size_t& i) -> TextResult<bool> {
+        if (a[i] == "--archive") {
+            debrief.request.archive = VH_TRY(value_after(a, i));
+        } else if (a[i] == "--route") {
+            debrief.request.route_path = VH_TRY(value_after(a, i));
+        } else {
+            return false;
+        }
+        return true;
+    }));
     if (!positional) return command::Help{kDebriefHelp};
     if (positional->empty()) return std::unexpected(std::string("Expected a flight record"));
-    if (positional->size() > 1) return std::unexpected("Unexpected argument: " + (*positional)[1]);
-    return command::Debrief{positional->front()};
+    if (positional->size() > 2) return std::unexpected("Unexpected argument: " + (*positional)[2]);
+    debrief.request.records = *positional;
+    return debrief;
 }
 
 TextResult<bool> map_option(Args args, std::size_t& i, command::Map& map) {
@@ -371,8 +428,12 @@ TextResult<bool> map_option(Args args, std::size_t& i, command::Map& map) {
         map.request.route_path = VH_TRY(value_after(args, i));
     } else if (option == "--track") {
         map.request.track_path = VH_TRY(value_after(args, i));
+    } else if (option == "--fit") {
+        map.request.extent = MapExtent::Fit;
+    } else if (option == "--whole") {
+        map.request.extent = MapExtent::Whole;
     } else if (option == "--scale") {
-        map.request.scale = VH_TRY(number_after(args, i, 0.05f, kMaxMapScale, "a number from 0.05 to 8"));
+        map.request.scale = VH_TRY(number_after(args, i, kMinMapScale, kMaxMapScale, "a number from 0.05 to 8"));
     } else {
         return false;
     }
@@ -387,6 +448,27 @@ TextResult<Command> parse_map(Args args) {
     return map;
 }
 
+TextResult<Command> parse_editor(Args args) {
+    command::Editor editor;
+    const auto positional = VH_TRY(walk(args, [&](Args a, std::size_t& i) -> TextResult<bool> {
+        if (a[i] == "--force") {
+            editor.force = true;
+        } else if (a[i] == "-o") {
+            editor.output = VH_TRY(output_after(a, i, "a file name"));
+        } else if (a[i] == "--route") {
+            editor.request.route_path = VH_TRY(value_after(a, i));
+        } else if (a[i] == "--size") {
+            VH_TRY(size_after(a, i, editor.request.width, editor.request.height));
+        } else {
+            return false;
+        }
+        return true;
+    }));
+    if (!positional) return command::Help{help(kEditorHelp, false, kEditorOptions)};
+    VH_TRY(at_most_archive(*positional, editor.archive));
+    return editor;
+}
+
 TextResult<Command> parse_frame(Args args) {
     command::Frame frame;
     const auto positional = VH_TRY(walk(args, [&](Args a, std::size_t& i) { return frame_option(a, i, frame); }));
@@ -399,7 +481,7 @@ TextResult<Command> parse_frame(Args args) {
 
 TextResult<Command> parse_command_line(std::span<const std::string> args) {
     if (args.empty()) {
-        return std::unexpected(std::string("Expected a command: list, extract, png, obj, frame, debrief or map (see --help)"));
+        return std::unexpected(std::string("Expected a command: list, extract, png, obj, frame, debrief, map or editor (see --help)"));
     }
     const std::string& name = args[0];
     const Args rest = args.subspan(1);
@@ -417,6 +499,7 @@ TextResult<Command> parse_command_line(std::span<const std::string> args) {
     if (name == "frame") return parse_frame(rest);
     if (name == "debrief") return parse_debrief(rest);
     if (name == "map") return parse_map(rest);
+    if (name == "editor") return parse_editor(rest);
     return std::unexpected("Unknown command: " + name);
 }
 

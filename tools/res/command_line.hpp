@@ -6,6 +6,8 @@
 #include <variant>
 
 #include "core/result.hpp"
+#include "res/debrief.hpp"
+#include "res/editor_picture.hpp"
 #include "res/frame_picture.hpp"
 #include "res/terrain_map.hpp"
 
@@ -49,7 +51,7 @@ struct Frame {
     bool force = false;
 };
 struct Debrief {
-    std::string record;
+    DebriefRequest request;
 };
 struct Map {
     std::string archive = kDefaultArchive;
@@ -57,10 +59,16 @@ struct Map {
     std::optional<std::string> output;
     bool force = false;
 };
+struct Editor {
+    std::string archive = kDefaultArchive;
+    EditorRequest request;
+    std::optional<std::string> output;
+    bool force = false;
+};
 }  // namespace command
 
 using Command = std::variant<command::Help, command::List, command::Extract, command::Png, command::Obj,
-                             command::Frame, command::Debrief, command::Map>;
+                             command::Frame, command::Debrief, command::Map, command::Editor>;
 
 // The usage of the whole tool: one line per command.
 extern const char* const kUsageText;

@@ -91,7 +91,7 @@ struct Runner {
         return save(output, VH_TRY_WITH(encode_png(rendered.picture), prefixed(output.path)));
     }
 
-    Status operator()(const command::Debrief& record) const { return debrief(record.record, out); }
+    Status operator()(const command::Debrief& d) const { return debrief(d.request, out); }
 
     Status operator()(const command::Map& map) const {
         std::vector<std::string> inputs{map.archive};
@@ -99,6 +99,14 @@ struct Runner {
         if (map.request.track_path) inputs.push_back(*map.request.track_path);
         const Output output = VH_TRY(output_for(map.output.value_or("map.png"), inputs, map.force));
         const Framebuffer picture = VH_TRY(draw_map(map.archive, map.request));
+        return save(output, VH_TRY_WITH(encode_png(picture), prefixed(output.path)));
+    }
+
+    Status operator()(const command::Editor& editor) const {
+        std::vector<std::string> inputs{editor.archive};
+        if (editor.request.route_path) inputs.push_back(*editor.request.route_path);
+        const Output output = VH_TRY(output_for(editor.output.value_or("editor.png"), inputs, editor.force));
+        const Framebuffer picture = VH_TRY(draw_editor(editor.archive, editor.request));
         return save(output, VH_TRY_WITH(encode_png(picture), prefixed(output.path)));
     }
 

@@ -309,6 +309,67 @@ TEST_F(WindowPicture, ReachesTheScreenScaledAndLetterboxed) {
     }
 }
 
+// The pointer in the picture's own pixels: through the margins of a
+// letterboxed picture, none on a margin; and a click quicker than a frame
+// is down for one update.
+TEST_F(WindowPicture, PointerInThePictureThroughTheMargins) {
+    ::setenv("DISPLAY", display_->name().c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
+    const std::string title = "pointer " + display_->name();
+    auto created = create_sdl_window(title, 1280, 720);
+    ASSERT_TRUE(created) << created.error();
+    FrameWindow& window = **created;
+    std::string id;
+    for (int i = 0; i < 200 && id.empty(); ++i) {
+        auto found = xdotool({"search", "--name", "^" + title + "$"});
+        if (found.status == 0) id = found.out.substr(0, found.out.find('\n'));
+        if (id.empty()) std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_FALSE(id.empty()) << "no window appeared";
+    // A square picture of 300 x 300 shows as 720 x 720 from column 280.
+    const std::vector<std::uint32_t> square(300 * 300, 0x808080);
+    const auto pointer_at = [&](int x, int y) {
+        xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y)});
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(window.update(square, 300, 300, 300));
+            std::this_thread::sleep_for(30ms);
+        }
+        return window.picture_pointer();
+    };
+    const struct {
+        int x, y;
+        std::optional<PointerPosition> picture;
+    } cases[] = {
+        {640, 360, PointerPosition{360.5f * 300 / 720, 360.5f * 300 / 720}},
+        {280, 0, PointerPosition{0.5f * 300 / 720, 0.5f * 300 / 720}},
+        {999, 719, PointerPosition{719.5f * 300 / 720, 719.5f * 300 / 720}},
+        {279, 360, std::nullopt},   // the left margin
+        {1000, 360, std::nullopt},  // the right margin
+    };
+    for (const auto& c : cases) {
+        const auto p = pointer_at(c.x, c.y);
+        ASSERT_EQ(p.has_value(), c.picture.has_value()) << c.x << "," << c.y;
+        if (!p) continue;
+        EXPECT_NEAR(p->x, c.picture->x, 1e-3) << c.x;
+        EXPECT_NEAR(p->y, c.picture->y, 1e-3) << c.y;
+        ASSERT_TRUE(window.pointer());
+        EXPECT_EQ(window.pointer()->x, static_cast<float>(c.x));
+    }
+
+    pointer_at(640, 360);
+    xdotool({"click", "1"});
+    bool seen = false;
+    for (int i = 0; i < 20 && !seen; ++i) {
+        EXPECT_TRUE(window.update(square, 300, 300, 300));
+        seen = window.is_left_button_down();
+        std::this_thread::sleep_for(30ms);
+    }
+    EXPECT_TRUE(seen) << "the click was never seen";
+    EXPECT_TRUE(window.update(square, 300, 300, 300));
+    EXPECT_FALSE(window.is_left_button_down()) << "and it is up on the next update";
+}
+
 TEST(WindowDisplays, WithoutOneTheWindowCannotBeOpened) {
     ASSERT_TRUE(fs::exists(fs::path(VH_DATA_DIR) / "RESOURCE.RES")) << "the demo data set is missing";
     auto r = test::run_process(test::program_path(), {}, VH_DATA_DIR, {},
