@@ -25,6 +25,9 @@ struct Course {
     std::unique_ptr<const TrainingRoute> route() const;
 };
 
+// The most course files a front end offers: the first ones by name.
+inline constexpr std::size_t kMostCourses = 200;
+
 // The title of a course file: its name without a leading number and
 // ".route", '-' and '_' as spaces, in the font's capitals; other characters
 // become '?'. "02-travessia_da-serra.route" is "TRAVESSIA DA SERRA".

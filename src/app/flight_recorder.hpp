@@ -43,12 +43,16 @@ public:
     // asked for after it happened; none otherwise.
     std::optional<std::string> take_failure();
 
+    // Hands over every row recorded so far, at once: a front end that
+    // offers the record while the flight goes on (the browser's download)
+    // has all of it.
+    void flush();
+
     // Hands over what is left and has the sink keep it for good. The first
     // failure of the run is the error: "Erro ao gravar <path>: <reason>".
     Status finish();
 
 private:
-    void flush();
 
     std::unique_ptr<RecordSink> sink_;
     FlightRecordOrigin origin_;

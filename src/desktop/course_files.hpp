@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/courses.hpp"
 #include "app/settings.hpp"
 
 namespace vh {
@@ -14,7 +15,5 @@ inline constexpr const char* kCourseFolder = "routes";
 // with its bytes; at most kMostCourses of them, by name. A file that cannot
 // be read is left out; no folder gives none.
 std::vector<CourseFile> find_courses(const std::filesystem::path& folder);
-
-inline constexpr std::size_t kMostCourses = 200;
 
 }  // namespace vh

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/float_chars.hpp"
 #include "core/numeric.hpp"
 #include "flight/flight.hpp"
 
@@ -40,8 +41,9 @@ std::vector<std::string_view> words(std::string_view line) {
 
 std::optional<float> number(std::string_view text) {
     float v = 0;
-    if (text.empty() || text[0] == '+') return std::nullopt;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+    // Written in fixed notation: no exponent is read either.
+    if (text.empty() || text[0] == '+' || text.find_first_of("eE") != std::string_view::npos) return std::nullopt;
+    const auto [end, error] = float_from_chars(text.data(), text.data() + text.size(), v);
     if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
     return v;
 }

@@ -1,13 +1,17 @@
-// The flight in the page: loads the WebAssembly module and the archive,
-// hands the keys, the mouse and a game controller to the module, calls it
-// once per animation frame, and shows its picture, plays its sound, keeps
-// its settings and offers its screenshots as downloads. Nothing the
+// The flight in the page: loads the WebAssembly module, the archive and the
+// courses, hands the keys, the mouse and a game controller to the module,
+// calls it once per animation frame, and shows its picture, plays its
+// sound, keeps its settings and best runs in the browser's storage and
+// offers its screenshots, records and routes as downloads. Nothing the
 // player opens leaves the machine.
 
 import { Wasi } from './wasi.js';
 
 const ARCHIVE = 'RESOURCE.RES';
 const SETTINGS_KEY = 'varnholt3-mvp/settings.ini';
+// The courses served beside the page: the route files its list names.
+const COURSES = 'routes';
+const COURSE_LIST = `${COURSES}/index.txt`;
 const AUDIO_RATE = 48000;
 
 // KeyboardEvent.code, the key's place on the keyboard, as its USB HID
@@ -36,12 +40,14 @@ const $ = (id) => document.getElementById(id);
 const page = {
   stage: $('stage'), canvas: $('screen'), ended: $('ended'), status: $('status'), sound: $('sound'),
   archive: $('archive-file'), route: $('route-file'), builtinRoute: $('builtin-route'),
+  replay: $('record-file'), newRoute: $('new-route'), editRoute: $('edit-route-file'),
+  record: $('record'), recordDownload: $('record-download'),
   settingsBox: $('settings-box'), settings: $('settings'), settingsApply: $('settings-apply'),
 };
 const context = page.canvas.getContext('2d', { alpha: false });
 
 // What scripts that drive the page (its tests) read.
-const state = { frames: 0, samples: 0, ended: false, error: '', flight: () => null };
+const state = { frames: 0, samples: 0, ended: false, error: '', downloads: [], flight: () => null };
 window.varnholt = state;
 
 const files = new Map();
@@ -49,6 +55,9 @@ const wasi = new Wasi(files);
 let vh = null;  // the module's exports
 let running = false;
 let routeName = null;
+// What runs, and how it is started again: a flight; the replay of a
+// record; the route editor on a route file or on a new route.
+let session = { kind: 'flight' };
 let audio = null;
 let nextSoundTime = 0;
 let image = null;
@@ -83,23 +92,70 @@ function keepSettings(text) {
   }
 }
 
-// Options from the address: ?demo, ?cockpit, ?1080p or ?4k, and
+// The page's storage as the module reaches it: best runs are read and kept
+// in the middle of a frame, and localStorage answers at once.
+const storage = (() => {
+  let sized = null;
+  const text = (at, length) => new TextDecoder().decode(new Uint8Array(vh.memory.buffer, at, length));
+  return {
+    // -1: none; -2: the storage cannot be used; else the text's size in bytes.
+    storage_size: (keyAt, keyLength) => {
+      let value;
+      try {
+        value = localStorage.getItem(text(keyAt, keyLength));
+      } catch {
+        return -2;
+      }
+      if (value === null) return -1;
+      sized = new TextEncoder().encode(value);
+      return sized.length;
+    },
+    storage_read: (at) => {
+      new Uint8Array(vh.memory.buffer, at, sized.length).set(sized);
+      sized = null;
+    },
+    // 0: kept; 1: the storage is full; 2: it cannot be used.
+    storage_write: (keyAt, keyLength, valueAt, valueLength) => {
+      try {
+        localStorage.setItem(text(keyAt, keyLength), text(valueAt, valueLength));
+        return 0;
+      } catch (e) {
+        return e.name === 'QuotaExceededError' ? 1 : 2;
+      }
+    },
+  };
+})();
+
+// Options from the address: ?demo, ?cockpit, ?1080p or ?4k, ?record, and
 // ?training=<address of a route file>.
 const query = new URLSearchParams(location.search);
 const size = query.has('4k') ? [3840, 2160] : query.has('1080p') ? [1920, 1080] : [1280, 720];
 const flags = (query.has('demo') ? 1 : 0) | (query.has('cockpit') ? 2 : 0);
 
-// Starts a flight from the files held now; the flight before goes on when
-// this one cannot start. True when it started.
-function startFlight() {
+// Starts `next` (a flight when none is given) from the files held now; what
+// ran before goes on when it cannot start. True when it started. A file
+// that the module reads only as it starts (a record, a route to edit)
+// comes with it, held for the start only.
+function start(next = { kind: 'flight' }) {
   input(settingsText());
   vh.vh_use_settings();
   input(routeName ?? '');
   vh.vh_use_route();
-  if (!vh.vh_start(size[0], size[1], flags, -new Date().getTimezoneOffset(), performance.now())) {
+  vh.vh_use_recording(page.record.checked ? 1 : 0);
+  const starter = { flight: vh.vh_start, replay: vh.vh_start_replay, editor: vh.vh_start_editor }[next.kind];
+  input(next.name ?? '');
+  const kept = files.get(next.name);
+  if (next.bytes) files.set(next.name, next.bytes);
+  const started = starter(size[0], size[1], flags, -new Date().getTimezoneOffset(), performance.now());
+  if (next.bytes && kept) files.set(next.name, kept);
+  else if (next.bytes) files.delete(next.name);
+  // What ended is offered for download: the record of the flight before.
+  takeOutputs();
+  if (!started) {
     say(output(vh.vh_output_size()));
     return false;
   }
+  session = next;
   say('');
   const warnings = output(vh.vh_warnings()).split('\n').filter((line) => line);
   for (const warning of warnings) console.warn(warning);
@@ -116,13 +172,15 @@ function startFlight() {
   return true;
 }
 
-// The picture as large as the stage allows at its own shape, centred.
+// The picture as large as the stage allows at its own shape, centred (the
+// margins rounded, so that they differ by a pixel at most on a stage of
+// fractional size).
 function fit() {
   const w = page.stage.clientWidth, h = page.stage.clientHeight;
   const scale = Math.min(w / page.canvas.width, h / page.canvas.height);
   const cw = Math.floor(page.canvas.width * scale), ch = Math.floor(page.canvas.height * scale);
   Object.assign(page.canvas.style, {
-    width: `${cw}px`, height: `${ch}px`, left: `${Math.floor((w - cw) / 2)}px`, top: `${Math.floor((h - ch) / 2)}px`,
+    width: `${cw}px`, height: `${ch}px`, left: `${Math.round((w - cw) / 2)}px`, top: `${Math.round((h - ch) / 2)}px`,
   });
 }
 new ResizeObserver(fit).observe(page.stage);
@@ -204,10 +262,11 @@ function takeOutputs() {
     page.settings.value = text;
   }
   for (let size = vh.vh_download(); size >= 0; size = vh.vh_download()) {
-    const name = output(vh.vh_output_size());
+    const [type, name] = output(vh.vh_output_size()).split('\n');
     const bytes = new Uint8Array(vh.memory.buffer, vh.vh_download_bytes(), size).slice();
     vh.vh_download_taken();
-    offerDownload(name, bytes, 'image/png');
+    offerDownload(name, bytes, type);
+    state.downloads.push(name);
   }
 }
 
@@ -237,6 +296,9 @@ function frame(now) {
   if (result === 0) {
     // Escape: the flight is over, as the desktop program ends.
     state.ended = true;
+    page.ended.textContent = session.kind === 'editor'
+      ? 'Editor encerrado. Pressione Enter ou clique para voar.'
+      : 'Voo encerrado. Pressione Enter ou clique para voar de novo.';
     page.ended.style.display = 'flex';
   } else {
     state.error = output(vh.vh_output_size());
@@ -256,15 +318,17 @@ function onKey(event, down) {
   if (code === undefined) return;
   if (down && event.code !== 'Escape') startSound();
   if (state.ended && down && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
-    startFlight();
+    start();
     event.preventDefault();
     return;
   }
   if (!vh) return;
   vh.vh_key(code, down ? 1 : 0);
-  // The page does not scroll, move the focus or open the browser's help
-  // for the program's keys; the browser's own shortcuts with Ctrl stay.
-  if (!BROWSER_KEYS.has(event.code) && !event.ctrlKey && !event.metaKey) event.preventDefault();
+  // The page does not scroll, move the focus, reload (F5) or open the
+  // browser's help for the program's keys; the browser's own shortcuts
+  // with Ctrl stay, but for the editor's Ctrl+S, which saves the route.
+  const editorSave = event.code === 'KeyS' && event.ctrlKey && session.kind === 'editor' && !state.ended;
+  if (!BROWSER_KEYS.has(event.code) && (!event.ctrlKey || editorSave) && !event.metaKey) event.preventDefault();
 }
 window.addEventListener('keydown', (e) => onKey(e, true));
 window.addEventListener('keyup', (e) => onKey(e, false));
@@ -290,7 +354,7 @@ page.stage.addEventListener('mousedown', (e) => {
   document.activeElement?.blur();
   page.settingsBox.open = false;
   if (state.ended) {
-    startFlight();
+    start();
     return;
   }
   pointer(e);
@@ -323,7 +387,7 @@ page.archive.addEventListener('change', async () => {
   if (!file || !vh) return;
   const before = files.get(ARCHIVE);
   files.set(ARCHIVE, file.bytes);
-  if (!startFlight() && before) files.set(ARCHIVE, before);
+  if (!start() && before) files.set(ARCHIVE, before);
 });
 
 // A route file (the desktop's --training) in place of the route flown;
@@ -337,7 +401,7 @@ function useRoute(name, bytes) {
   const kept = files.get(name);
   files.set(name, bytes);
   routeName = name;
-  if (startFlight()) {
+  if (start()) {
     if (before && before !== name) files.delete(before);
     return true;
   }
@@ -355,14 +419,54 @@ page.builtinRoute.addEventListener('click', () => {
   if (!vh) return;
   if (routeName) files.delete(routeName);
   routeName = null;
-  startFlight();
+  start();
 });
-for (const button of [page.builtinRoute, page.settingsApply]) button.addEventListener('click', () => button.blur());
+
+// A file the module reads once as it starts: it cannot take the archive's name.
+function startWithFile(kind, file) {
+  if (file.name === ARCHIVE) {
+    say(`O arquivo não pode se chamar ${file.name}: abra-o com outro nome.`);
+    return;
+  }
+  start({ kind, name: file.name, bytes: file.bytes });
+}
+
+// A record (the desktop's --replay) watched again, over the route file
+// opened or the course it was flown on.
+page.replay.addEventListener('change', async () => {
+  const file = await readFile(page.replay);
+  if (file && vh) startWithFile('replay', file);
+});
+
+// The route editor: on a new route, or on a route file opened here; its
+// saves are offered as downloads.
+page.newRoute.addEventListener('click', () => vh && start({ kind: 'editor' }));
+page.editRoute.addEventListener('change', async () => {
+  const file = await readFile(page.editRoute);
+  if (file && vh) startWithFile('editor', file);
+});
+
+// Recording starts the flight (or the replay) again, from its briefing, as
+// --record starts the program; it ends by offering the record. The
+// editor's flights are not recorded: it goes on as it is.
+page.record.addEventListener('change', () => {
+  if (vh && session.kind !== 'editor' && !state.ended) start(session);
+});
+page.recordDownload.addEventListener('click', () => {
+  if (!vh) return;
+  if (!page.record.checked) say('Marque "Gravar o voo" para gravar os voos.');
+  else if (!vh.vh_offer_record()) say('Nada gravado ainda: a gravação começa com o voo.');
+  else takeOutputs();
+});
+
+for (const button of [page.builtinRoute, page.newRoute, page.record, page.recordDownload, page.settingsApply]) {
+  button.addEventListener('click', () => button.blur());
+}
 
 page.settingsApply.addEventListener('click', () => {
   keepSettings(page.settings.value);
   page.settingsBox.open = false;
-  if (vh) startFlight();
+  if (vh) start();
 });
 
 async function fetchBytes(address) {
@@ -371,8 +475,33 @@ async function fetchBytes(address) {
   return new Uint8Array(await response.arrayBuffer());
 }
 
+// The courses served beside the page, offered on the briefing: the list
+// and each route file it names, fetched once at the start. A page served
+// without them offers none; a file that cannot be fetched is left out.
+async function loadCourses() {
+  let names;
+  try {
+    names = new TextDecoder().decode(await fetchBytes(COURSE_LIST)).split('\n').map((n) => n.trim())
+      .filter((n) => n.endsWith('.route') && !n.includes('/'));
+  } catch {
+    return;
+  }
+  const fetched = await Promise.all(names.map(async (name) => {
+    try {
+      files.set(`${COURSES}/${name}`, await fetchBytes(`${COURSES}/${encodeURIComponent(name)}`));
+      return name;
+    } catch (e) {
+      console.warn(`${name}: ${e.message}`);
+      return null;
+    }
+  }));
+  input(fetched.filter((name) => name).join('\n'));
+  vh.vh_use_courses();
+}
+
 async function main() {
   page.settings.value = settingsText();
+  page.record.checked = query.has('record');
   let module;
   try {
     module = await WebAssembly.compile(await fetchBytes('varnholt3-mvp.wasm'));
@@ -380,7 +509,9 @@ async function main() {
     say(`O programa não pôde ser carregado: ${e.message}`);
     return;
   }
-  const instance = await WebAssembly.instantiate(module, wasi.imports(module));
+  const imports = wasi.imports(module);
+  imports.varnholt3 = storage;
+  const instance = await WebAssembly.instantiate(module, imports);
   wasi.initialize(instance);
   vh = instance.exports;
   state.flight = () => JSON.parse(output(vh.vh_flight_status()));
@@ -391,11 +522,12 @@ async function main() {
     say(`${ARCHIVE} não veio com a página (${e.message}): abra o seu.`);
     return;
   }
+  await loadCourses();
   // A course handed out as an address: the page's own address with
   // ?training= and the route file's address.
   const training = query.get('training');
   if (!training) {
-    startFlight();
+    start();
     return;
   }
   try {

@@ -66,6 +66,8 @@ TEST(BestRun, AnythingElseIsRefusedWithWhereAndWhy) {
         {replaced("leg 1.250\nleg 2.250\n", ""), "line 6: expected leg and a time"},
         {replaced("leg 2.250", "leg 9.000"), "line 8: the legs do not add up to the total"},
         {replaced("leg 1.250", "leg +1.250"), "line 6: expected leg and a time"},
+        // Written in fixed notation, read so on every build (the browser's reads floats otherwise).
+        {replaced("leg 1.250", "leg 1.25e0"), "line 6: expected leg and a time"},
         {replaced("sample 0.100 ", "sample 5.100 "), "line 9: a sample out of the order of time"},
         {replaced("sample 0.000 460.500 1023.500 2.000", "sample 0.000 460.500 1023.500 1.000"),
          "line 8: an altitude out of range"},

@@ -23,6 +23,8 @@ FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-
 # The briefing panel at 1280 x 720: its title bar and its body.
 TITLE_BAR = (205, 241, (0x8C, 0xAE, 0x73))
 PANEL_BODY = (210, 390, (0x15, 0x25, 0x29))
+# One marker just ahead: climbing forward to it completes the training.
+NEAR_ROUTE = 'point, 0, 14\n; Trigger Data BEGINS\nif\nreached, 1\nthen\nadvance, 1\n\n<\n; Trigger Data ENDS\n'
 
 
 class Failure(Exception):
@@ -51,11 +53,19 @@ def free_port():
         return s.getsockname()[1]
 
 
-class Page:
-    """The served page in one fresh browser profile."""
+def digest(data):
+    """The program's fingerprint of a file's bytes: 64-bit FNV-1a, as 16 hexadecimal digits."""
+    h = 0xcbf29ce484222325
+    for byte in data:
+        h = ((h ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return f'{h:016x}'
 
-    def __init__(self, site, driver, port):
-        self.site, self.driver, self.port = site, driver, port
+
+class Page:
+    """The served page in one fresh browser profile, whose downloads go to `downloads`."""
+
+    def __init__(self, site, driver, port, downloads):
+        self.site, self.driver, self.port, self.downloads = site, driver, port, Path(downloads)
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -109,6 +119,42 @@ class Page:
 
     def status(self):
         return self.js("return document.getElementById('status').textContent")
+
+    def pick(self, picker, path):
+        """Opens a file through one of the page's file pickers, as the player would."""
+        from selenium.webdriver.common.by import By
+        element = self.driver.find_element(By.ID, picker)
+        self.js("arguments[0].style.display = 'block'", element)
+        element.send_keys(str(path))
+        self.js("arguments[0].style.display = ''", element)
+
+    def click(self, element_id):
+        from selenium.webdriver.common.by import By
+        self.driver.find_element(By.ID, element_id).click()
+
+    def fly_to_completion(self):
+        """Enter, then up and forward until the training is complete."""
+        from selenium.webdriver.common.keys import Keys
+        self.press(Keys.RETURN)
+        self.keys().key_down(Keys.SPACE).key_down('w').perform()
+        wait_until('the training to be completed', lambda: self.flight()['completed'], 10)
+        self.keys().key_up(Keys.SPACE).key_up('w').perform()
+        self.next_frames()
+
+    def downloaded(self, name):
+        """The bytes of a file the browser downloaded, once it is whole."""
+        path = self.downloads / name
+        wait_until(f'{name} to be downloaded', lambda: path.is_file() and not list(self.downloads.glob('*.crdownload')))
+        return path.read_bytes()
+
+    def region(self, x, y, w, h):
+        """A fingerprint of a rectangle of the canvas's pixels."""
+        return self.js('''
+            const d = document.getElementById('screen').getContext('2d').getImageData(...arguments).data;
+            const words = new Uint32Array(d.buffer);
+            let h = 2166136261;
+            for (let i = 0; i < words.length; ++i) h = Math.imul(h ^ words[i], 16777619) >>> 0;
+            return h;''', x, y, w, h)
 
 
 def loads_without_console_errors(page):
@@ -269,14 +315,151 @@ def gamepad_flies(page):
     check(state['altitude'] > ground and state['speed'] > 0, f'the controller does not fly: {state}')
 
 
+def aid_key_shows_and_is_remembered(page):
+    """N shows the moving map in the top right corner, and the settings keep it."""
+    page.open()
+    corner = (1280 - 320, 0, 320, 240)
+    before = page.region(*corner)
+    page.press('n')
+    wait_until('the map to be on', lambda: page.flight()['map'], 5)
+    page.next_frames()
+    shown = page.region(*corner)
+    check(shown != before, 'N does not show the map in the top right corner')
+    wait_until('the aid to be kept',
+               lambda: page.js("return localStorage.getItem('varnholt3-mvp/settings.ini')") == '[aids]\nmap = true\n', 5)
+    page.driver.refresh()
+    page.open()
+    check(page.flight()['map'], 'the map is off after a reload')
+    check(page.region(*corner) == shown, 'the map is not shown after a reload as before it')
+
+
+def best_time_survives_a_reload(page):
+    """A route of one marker opened and flown by the keys: its best time is read back after a reload."""
+    folder = Path(tempfile.mkdtemp())
+    try:
+        route = folder / 'perto.route'
+        route.write_text(NEAR_ROUTE)
+        page.open()
+        page.pick('route-file', route)
+        wait_until('the route to be flown', lambda: page.flight()['objectives'] == 1)
+        check(page.flight()['best'] is None, 'a best time before the first flight')
+        page.fly_to_completion()
+        best = wait_until('a best time', lambda: page.flight()['best'], 5)
+        keys = page.js("return Object.keys(localStorage).filter((k) => k.startsWith('varnholt3-mvp/bests/'))")
+        check(len(keys) == 1 and keys[0].startswith(f'varnholt3-mvp/bests/{digest(NEAR_ROUTE.encode())}-'),
+              f'the best is not kept under the route\'s name: {keys}')
+        page.driver.refresh()
+        page.open()
+        page.pick('route-file', route)
+        wait_until('the route to be flown again', lambda: page.flight()['objectives'] == 1)
+        # Kept to the millisecond, as the file is written.
+        kept = page.flight()['best']
+        check(kept is not None and abs(kept - best) < 0.0006, f'the best time after a reload is {kept}, not {best}')
+    finally:
+        shutil.rmtree(folder)
+
+
+def course_picked_with_page_down_is_flown(page):
+    from selenium.webdriver.common.keys import Keys
+    page.open()
+    state = page.flight()
+    courses = (page.site / 'routes' / 'index.txt').read_text().split()
+    check(state['courses'] == len(courses) + 1 and state['course'] == 0,
+          f'the briefing does not offer the built-in route and the {len(courses)} courses: {state}')
+    page.press(Keys.PAGE_DOWN)
+    first = (page.site / 'routes' / courses[0]).read_bytes()
+    wait_until('the first course', lambda: page.flight()['route'] == digest(first), 5)
+    check(page.flight()['objectives'] == first.decode().count('\nreached,') + first.decode().count('\nlanded,'),
+          f'the objectives are not the course\'s: {page.flight()}')
+    wait_until('the course to be remembered',
+               lambda: page.js("return localStorage.getItem('varnholt3-mvp/settings.ini')")
+               == f'[training]\ncourse = {courses[0]}\n', 5)
+    page.press(Keys.RETURN)
+    check(not page.shows_panel(), 'the briefing is still shown after Enter')
+    start = page.flight()
+    page.hold(Keys.SPACE, 0.5)
+    page.hold('w', 0.5)
+    flown = page.flight()
+    check(flown['route'] == digest(first) and (flown['x'], flown['z']) != (start['x'], start['z']),
+          f'the course is not flown: {start} -> {flown}')
+
+
+def record_is_downloaded_and_replays(page):
+    """?record: the flight is recorded and offered when it ends; the record opened replays, and over another
+    route it is refused with the reason on the page."""
+    from selenium.webdriver.common.keys import Keys
+    page.open('?record')
+    check(page.flight()['recording'], 'the flight is not recorded')
+    route = page.flight()['route']
+    page.press(Keys.RETURN)
+    page.hold(Keys.SPACE, 0.6)
+    page.hold('w', 0.6)
+    page.keys().key_down(Keys.ESCAPE).pause(0.2).key_up(Keys.ESCAPE).perform()
+    wait_until('the flight to end', lambda: page.js('return window.varnholt.ended'), 5)
+    name = wait_until('the record to be offered',
+                      lambda: [n for n in page.js('return window.varnholt.downloads') if n.endswith('.csv')], 5)[0]
+    lines = page.downloaded(name).decode().splitlines()
+    check(lines[0] == 'time,x,z,altitude,heading,speed,objective,event,route,terrain', f'not a record: {lines[:1]}')
+    check(len(lines) > 30 and all(line.split(',')[8] == route for line in lines[1:]),
+          f'{len(lines) - 1} rows, not all of the route flown')
+
+    page.pick('record-file', page.downloads / name)
+    wait_until('the replay', lambda: page.flight()['mode'] == 1, 5)
+    wait_until('the replay to play', lambda: page.flight()['replay_position'] > 0.5, 5)
+    check(page.status() == '', f'the page says: {page.status()}')
+
+    folder = Path(tempfile.mkdtemp())
+    try:
+        other = folder / 'perto.route'
+        other.write_text(NEAR_ROUTE)
+        page.pick('route-file', other)
+        wait_until('the route to be flown', lambda: page.flight()['objectives'] == 1, 5)
+    finally:
+        shutil.rmtree(folder)
+    page.pick('record-file', page.downloads / name)
+    expected = f'{name}: flown on another route (recorded {route}, given {digest(NEAR_ROUTE.encode())})'
+    wait_until('the refusal', lambda: page.status() == expected, 5)
+    check(page.flight()['mode'] == 0, 'the flight before does not go on')
+
+
+def editor_saves_a_route_as_a_download(page):
+    """Nova rota: clicks on the picture add points, Ctrl+S offers the route, F5 flies it and Escape comes back."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    page.open()
+    page.click('new-route')
+    wait_until('the editor', lambda: page.flight()['mode'] == 2, 5)
+    canvas = page.driver.find_element(By.ID, 'screen')
+    for up in (60, 120):
+        ActionChains(page.driver).move_to_element_with_offset(canvas, 0, -up).click().perform()
+        page.next_frames()
+    wait_until('two points', lambda: page.flight()['points'] == 2, 5)
+    page.keys().key_down(Keys.CONTROL).send_keys('s').key_up(Keys.CONTROL).perform()
+    route = page.downloaded('nova.route').decode()
+    points = [line for line in route.splitlines() if line.startswith('point, ')]
+    check(len(points) == 2 and 'landed, 3' in route, f'the route saved is not the one drawn:\n{route}')
+    wait_until('the route to be saved', lambda: not page.flight()['changed'], 5)
+
+    page.press(Keys.F5)
+    wait_until('the route to be flown', lambda: page.flight()['editor_flying'], 5)
+    check(page.flight()['objectives'] == 3, f'the flight is not of the route drawn: {page.flight()}')
+    page.keys().key_down(Keys.ESCAPE).pause(0.2).key_up(Keys.ESCAPE).perform()
+    wait_until('the editor again', lambda: not page.flight()['editor_flying'], 5)
+    check(not page.js('return window.varnholt.ended') and page.flight()['mode'] == 2, 'Escape left the editor')
+    check(page.console_errors() == [], f'console errors: {page.console_errors()}')
+
+
 # By the names ctest knows them by: LoadsWithoutConsoleErrors, ...
 CASES = {''.join(word.capitalize() for word in f.__name__.split('_')): f
          for f in (loads_without_console_errors, briefing_shows, enter_starts_the_flight, p_pauses,
                    route_file_is_flown, keeps_the_aspect_when_resized, setting_survives_a_reload,
-                   escape_ends_and_enter_flies_again, gamepad_flies)}
+                   escape_ends_and_enter_flies_again, gamepad_flies, aid_key_shows_and_is_remembered,
+                   best_time_survives_a_reload, course_picked_with_page_down_is_flown,
+                   record_is_downloaded_and_replays, editor_saves_a_route_as_a_download)}
 
 
-def start_browser(profile):
+def start_browser(profile, downloads):
     """The driver, or the reason the browser cannot start."""
     try:
         from selenium import webdriver
@@ -293,6 +476,10 @@ def start_browser(profile):
     options.add_argument(f'--user-data-dir={profile}')
     options.binary_location = browser_path
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    # Downloads go to the profile's folder at once, several from one page too.
+    options.add_experimental_option('prefs', {
+        'download.default_directory': str(downloads), 'download.prompt_for_download': False,
+        'profile.default_content_setting_values.automatic_downloads': 1})
     try:
         return webdriver.Chrome(service=Service(driver_path), options=options), None
     except Exception as e:  # the driver's reasons are many; each means no browser
@@ -304,7 +491,7 @@ def main():
         print(f'usage: browser_test.py <web build> <{"|".join(CASES)}>', file=sys.stderr)
         return 2
     site = Path(sys.argv[1])
-    for needed in ('index.html', 'varnholt3.js', 'wasi.js', 'varnholt3-mvp.wasm', 'RESOURCE.RES'):
+    for needed in ('index.html', 'varnholt3.js', 'wasi.js', 'varnholt3-mvp.wasm', 'RESOURCE.RES', 'routes/index.txt'):
         if not (site / needed).is_file():
             print(f'{site / needed} is missing: build the page with `make web`', file=sys.stderr)
             return 1
@@ -322,12 +509,14 @@ def main():
             except OSError:
                 return False
         wait_until('the page server', serving, 10)
-        driver, reason = start_browser(profile)
+        downloads = Path(profile) / 'Downloads'
+        downloads.mkdir()
+        driver, reason = start_browser(profile, downloads)
         if driver is None:
             print(f'skipped: the browser cannot start: {reason}')
             return SKIP
         driver.set_window_size(1000, 700)
-        CASES[sys.argv[2]](Page(site, driver, port))
+        CASES[sys.argv[2]](Page(site, driver, port, downloads))
         return 0
     except Failure as e:
         print(f'{sys.argv[2]}: {e}', file=sys.stderr)
