@@ -8,6 +8,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -262,9 +263,16 @@ TEST(ViewDifferential, FrameShapes) {
     }
 }
 
-TEST(ViewDifferential, EveryInstructionSetDrawsTheSameTerrain) {
-    if (processor_simd_level() == SimdLevel::Baseline) GTEST_SKIP() << "only the baseline instructions here";
+// Each wider level on its own, against the baseline's terrain and the
+// reference's whole view; a level this processor lacks is skipped with the
+// reason. The other tests draw at every level the processor has.
+class WideLevel : public ::testing::TestWithParam<SimdLevel> {};
+
+TEST_P(WideLevel, DrawsWhatTheBaselineAndTheReferenceDraw) {
+    const SimdLevel level = GetParam();
+    if (const std::string_view missing = missing_level(level); !missing.empty()) GTEST_SKIP() << missing;
     std::mt19937_64 rng(13);
+    const AircraftModel model = random_model(rng, 60);
     std::uniform_int_distribution<std::uint32_t> side(32, 300);
     for (int t = 0; t < 20; ++t) {
         const Terrain terrain = random_terrain(rng);
@@ -278,11 +286,27 @@ TEST(ViewDifferential, EveryInstructionSetDrawsTheSameTerrain) {
                 const SimdLevelLimit limit(SimdLevel::Baseline);
                 draw_sky_and_terrain(baseline, terrain, camera);
             }
-            draw_sky_and_terrain(wide, terrain, camera);
+            {
+                const SimdLevelLimit limit(level);
+                draw_sky_and_terrain(wide, terrain, camera);
+            }
             ASSERT_TRUE(same_pixels(baseline, wide)) << w << "x" << h << ", " << pose.describe();
+            if (i % 3 != 0) continue;
+            std::optional<ChaseRequest> chase;
+            if (pose.chase) chase.emplace(ChaseRequest{model, pose.orbit, pose.rotor_phase});
+            Framebuffer expected(w, h);
+            reference_render_view(expected, terrain, pose.flight, chase);
+            const SimdLevelLimit limit(level);
+            render_view(wide, terrain, pose.flight, chase);
+            ASSERT_TRUE(same_pixels(expected, wide)) << w << "x" << h << ", " << pose.describe();
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ViewDifferential, WideLevel, ::testing::Values(SimdLevel::Avx2, SimdLevel::Avx512),
+                         [](const ::testing::TestParamInfo<SimdLevel>& level) {
+                             return level.param == SimdLevel::Avx2 ? std::string("Avx2") : std::string("Avx512");
+                         });
 
 TEST(ViewDifferential, UltraHighDefinition) {
     std::mt19937_64 rng(11);
