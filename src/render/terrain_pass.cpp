@@ -292,6 +292,7 @@ struct ResolvedRows {
     std::size_t stride;    // of the frame
     std::uint32_t columns;
     std::uint32_t top;       // the first row with a marker in any column
+    std::uint32_t sky_end;   // every column has a marker at or above this row
     std::uint32_t skip_top;  // rows [skip_top, skip_end) are not written
     std::uint32_t skip_end;
     bool stream;  // the rows start on cache lines and are whole lines wide
@@ -431,8 +432,11 @@ private:
     // covered rectangle holds across the whole block are left out.
     void write_block(MarkerBlock& block, std::uint32_t c0, std::uint32_t n) {
         const std::uint32_t height = fb_.height;
-        std::uint32_t all_sky_end = height;
-        for (std::uint32_t i = 0; i < n; ++i) all_sky_end = std::min(all_sky_end, block.sky_end[i]);
+        std::uint32_t all_sky_end = height, any_sky_end = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            all_sky_end = std::min(all_sky_end, block.sky_end[i]);
+            any_sky_end = std::max(any_sky_end, block.sky_end[i]);
+        }
 
         std::uint32_t* const strip = fb_.pixels.data() + c0;
         // A large frame leaves the caches between frames, so its lines are
@@ -447,7 +451,7 @@ private:
         write_sky_rows(block, strip, n, 0, sky_end, stream);
         if (skip_end < all_sky_end) write_sky_rows(block, strip, n, skip_end, all_sky_end, stream);
         if (all_sky_end < height) {
-            const ResolvedRows rows{strip, fb_.width, n, all_sky_end, skip_top, skip_end, stream};
+            const ResolvedRows rows{strip, fb_.width, n, all_sky_end, any_sky_end, skip_top, skip_end, stream};
             resolve_markers(block, rows);
         }
     }
