@@ -1,5 +1,6 @@
-// The frame against the memory limit: one plain fill of the same
-// framebuffer. After the run the ratios frame / fill are printed.
+// The frame against the memory limit: the fastest fill of the same
+// framebuffer this processor does (see fill_ways.hpp). After the run the
+// ratios frame / true fill are printed.
 //
 // Whole frames are drawn in the poses that cost most: cruising towards the
 // hills (the briefing panel over it), the self-test's landing with its
@@ -32,6 +33,7 @@
 #include "core/framebuffer.hpp"
 #include "best_times.hpp"
 #include "demo_world.hpp"
+#include "fill_ways.hpp"
 #include "flight/flight.hpp"
 #include "formats/aircraft_model.hpp"
 #include "formats/png_writer.hpp"
@@ -55,11 +57,12 @@ FlightState cruising() {
     return f;
 }
 
-void fill(benchmark::State& state) {
+// One fill of every pixel, row by row, the given way.
+void fill(benchmark::State& state, bench::FillWay way) {
     Framebuffer fb(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
     std::uint32_t colour = 0x2B5278;
     for (auto _ : state) {
-        std::fill(fb.pixels.begin(), fb.pixels.end(), colour++);
+        bench::fill_way(way, fb.pixels.data(), fb.pixels.size(), colour++);
         benchmark::DoNotOptimize(fb.pixels.data());
         benchmark::ClobberMemory();
     }
@@ -231,7 +234,10 @@ void pose_sizes(benchmark::internal::Benchmark* b) {
     repetitions(b);
 }
 
-BENCHMARK(fill)->Apply(sizes);
+BENCHMARK_CAPTURE(fill, plain, bench::FillWay::Plain)->Apply(sizes);
+BENCHMARK_CAPTURE(fill, vector, bench::FillWay::Vector)->Apply(sizes);
+BENCHMARK_CAPTURE(fill, stream, bench::FillWay::Stream)->Apply(sizes);
+BENCHMARK_CAPTURE(fill, string, bench::FillWay::String)->Apply(sizes);
 BENCHMARK_CAPTURE(frame, cruise, [](const FlightContext&) { return cruise(); })->Apply(sizes);
 BENCHMARK(landing_orbit)->Apply(pose_sizes);
 BENCHMARK_CAPTURE(frame, start_on_ground, start_on_ground)->Apply(pose_sizes);
@@ -282,8 +288,7 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::RatioReporter reporter(
-        "fill", "Best CPU time, and as a multiple of the best plain fill of the same framebuffer:");
+    bench::TrueFillReporter reporter("fill/");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,7 @@
 // per-pixel reference rasterizer of the tests, pixel for pixel.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "reference_rasterizer.hpp"
 #include "render/rasterizer.hpp"
@@ -14,6 +15,13 @@
 #include "support/values.hpp"
 
 using namespace vh;
+
+// A width this processor cannot run is said once, at the start.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const auto missing = vh::test::missing_level(vh::SimdLevel::Avx512); !missing.empty())
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(missing.size()), missing.data());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput in({data, size});

@@ -5,12 +5,20 @@
 // it is given that rectangle.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "reference_view.hpp"
 #include "render/view.hpp"
 #include "simd_levels.hpp"
 #include "support/check.hpp"
 #include "support/fuzzed_scene.hpp"
+
+// A width this processor cannot run is said once, at the start.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const auto missing = vh::test::missing_level(vh::SimdLevel::Avx512); !missing.empty())
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(missing.size()), missing.data());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     vh::fuzz::FuzzInput in({data, size});

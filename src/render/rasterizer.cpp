@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/cpu_features.hpp"
@@ -131,8 +132,8 @@ struct DepthArea {
     std::size_t width() const { return xmax - xmin; }
 };
 
-// The triangle loop at SSE width and, where the processor has it, at AVX2
-// width: the same code, compiled twice.
+// The triangle loop at SSE width and, where the processor has them, at AVX2
+// and AVX-512 width: the same code, compiled three times.
 namespace lanes4 {
 #define VH_RASTER_LANES 4
 #include "render/rasterizer_lanes.inc"
@@ -147,6 +148,16 @@ namespace lanes8 {
 #undef VH_RASTER_LANES
 }  // namespace lanes8
 VH_END_AVX2_CODE
+#endif
+
+#if defined(VH_AVX512_CODE)
+VH_BEGIN_AVX512_CODE
+namespace lanes16 {
+#define VH_RASTER_LANES 16
+#include "render/rasterizer_lanes.inc"
+#undef VH_RASTER_LANES
+}  // namespace lanes16
+VH_END_AVX512_CODE
 #endif
 
 void check_texture(const IndexedImage& texture) {
@@ -208,8 +219,11 @@ void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float h
     for (const ModelMaterial& m : model.materials) {
         if (m.texture) check_texture(*m.texture);
     }
+#if defined(VH_AVX512_CODE)
+    if (simd_level() >= SimdLevel::Avx512) return lanes16::draw_triangles(projected, model, framebuffer, area);
+#endif
 #if defined(VH_AVX2_CODE)
-    if (simd_level() == SimdLevel::Avx2) return lanes8::draw_triangles(projected, model, framebuffer, area);
+    if (simd_level() >= SimdLevel::Avx2) return lanes8::draw_triangles(projected, model, framebuffer, area);
 #endif
     lanes4::draw_triangles(projected, model, framebuffer, area);
 }

@@ -36,21 +36,19 @@
 //   row. Lane arithmetic is IEEE single precision like the scalar code, and
 //   no multiply-add is ever fused. The lane code is written once
 //   (terrain_pass_lanes.inc) and compiled for four lanes (SSE2) and, where
-//   the processor has it, eight (AVX2).
+//   the processor has them, eight (AVX2) and sixteen (AVX-512).
 // - A column stops as soon as even the tallest possible terrain at every
 //   later step would project at or below its lowest free row; that changes
 //   nothing, as such samples could not be drawn.
 // - The lanes read and project the cells of a batch of steps before any of
 //   them is drawn, so that the reads overlap.
-// - A block of 64 neighbouring columns (four 64-byte lines of each row) is
-//   marched into a column-major buffer, where the runs of a column are
-//   contiguous and fill with vector stores. The buffer is then transposed
-//   into the frame, a few rows at a time across the block. Painting columns
-//   straight into the frame would put every pixel on its own cache line,
-//   and frame widths such as 1280 or 3840 map a column's rows onto a
-//   handful of cache sets. Every frame row lies on a page of its own, so a
-//   block writes a few lines per page it visits rather than one: a block of
-//   16 columns drew the terrain about a third slower.
+// - A drawn sample is not painted down its column: it leaves one marker
+//   where its run begins (see MarkerBlock), in a row-major block of 64
+//   columns of working memory. The markers are then turned into frame rows,
+//   whole cache lines in order, the sky above the terrain filled in on the
+//   way. Painting columns, into the frame or into a column-major buffer
+//   turned into rows afterwards, cost a store loop per sample and a
+//   transpose per pixel.
 // - Rows that are sky across a whole block are filled row-wise, and each
 //   pixel of the frame is written once.
 // - A frame too large to stay in the caches (see frame_leaves_caches) is
@@ -216,42 +214,92 @@ struct MarchSetup {
 
 constexpr std::uint32_t kLineColumns = 16;  // 64 bytes of a frame row: one cache line
 constexpr std::uint32_t kBlockColumns = Framebuffer::kScratchColumns;
-// The framebuffer's working memory: 64 columns of up to 2304 rows, 576 KiB,
-// in the second-level cache. Taller frames march fewer columns at a time;
-// a frame taller than the whole buffer is drawn straight into its columns.
-constexpr std::size_t kColumnBufferPixels = std::size_t{kBlockColumns} * Framebuffer::kScratchRows;
 
-// A block of neighbouring columns, marched column-major into the
-// framebuffer's working memory before they go into the frame.
-struct ColumnBlock {
-    explicit ColumnBlock(Framebuffer& framebuffer) : height(framebuffer.height) {
-        // A framebuffer made without its working memory gets it here, once.
+// A marker's colour carries a tag in bits 24-30, which no pixel has; the
+// first tag is 1, and a cell with any other tag than its block's is no
+// marker. Bit 31 marks a column with no marker yet: sky.
+constexpr std::uint32_t kTagShift = 24;
+constexpr std::uint32_t kLastTag = 127;
+constexpr std::uint32_t kNoColour = 0x80000000u;
+
+// A block of neighbouring columns, marched into the framebuffer's working
+// memory before they go into the frame. The memory holds a row of
+// `stride` cells for each frame row, and one spare row below them.
+//
+// The march does not paint its runs: a run of a column from row p down to
+// its lowest free row takes the colour of the sample at p, and every row
+// below it belongs to a nearer run, so the sample leaves just a marker, its
+// colour, in its column at row p. A pixel's colour is then that of the
+// nearest marker at or above it; where there is none, it is sky. The
+// markers are turned into frame rows (resolve_markers), row after row
+// across the block, which writes whole cache lines of the frame in order.
+//
+// Each block tags its markers anew, so the markers of earlier blocks and
+// frames are no markers to it and the memory is never cleared behind a
+// block: that clearing wrote the whole memory back, which at 3840 x 2160
+// does not fit in the second-level cache and cost as much as writing the
+// frame. When the tags run out, the memory is cleared once.
+struct MarkerBlock {
+    // The first frame gets the working memory here when the framebuffer
+    // was made without it; `stride` is its width in cells, at most
+    // kBlockColumns.
+    MarkerBlock(Framebuffer& framebuffer, std::uint32_t columns)
+        : height(framebuffer.height), stride(columns), last_tag_(framebuffer.scratch_tag) {
         const std::size_t needed = Framebuffer::scratch_pixels(height);
-        if (framebuffer.scratch.size() < needed) framebuffer.scratch.resize(needed);
-        pixels = framebuffer.scratch.data();
+        if (framebuffer.scratch.size() < needed) framebuffer.scratch.assign(needed, 0);
+        markers = framebuffer.scratch.data();
+        sky_rows = markers + Framebuffer::scratch_markers(height);
     }
 
-    std::uint32_t* column(std::uint32_t i) { return pixels + std::size_t{i} * height; }
-    const std::uint32_t* column(std::uint32_t i) const { return pixels + std::size_t{i} * height; }
+    // The widest block the framebuffer's working memory takes for a frame
+    // `height` rows tall; 0 when not even one column fits.
+    static std::uint32_t columns_for(std::uint32_t height) {
+        const std::size_t cells = Framebuffer::scratch_markers(height);
+        return static_cast<std::uint32_t>(std::min<std::size_t>(kBlockColumns, cells / (std::size_t{height} + 1)));
+    }
+
+    // Makes the markers written so far no markers.
+    void next_block() {
+        std::uint32_t t = last_tag_ + 1;
+        if (t > kLastTag) {
+            std::fill(markers, sky_rows, 0u);
+            t = 1;
+        }
+        last_tag_ = t;
+        tag = t << kTagShift;
+    }
+
+    std::uint32_t spare_row() const { return height * stride; }
 
     std::uint32_t height;
+    std::uint32_t stride;
+    std::uint32_t tag = 0;  // of this block's markers, in place
     std::array<std::uint32_t, kBlockColumns> sky_end;  // rows [0, sky_end[i]) of column i are sky
-    std::uint32_t* pixels;
+    std::uint32_t* markers;
+    std::uint32_t* sky_rows;  // the sky colour of each row
+
+private:
+    std::uint32_t& last_tag_;
 };
 
 // Projected rows from the SIMD lanes are exact up to this value; anything
 // at or above it lies below every row of any frame that fits in memory.
 constexpr float kLargestLaneRow = 2147483520.0f;  // the largest float below 2^31
 
-// Of a block's columns, those the lane code wrote into the frame: the
-// first `columns` of them, from the top row it was given to row `rows_end`.
-struct Transposed {
+// Where resolve_markers puts a block's rows.
+struct ResolvedRows {
+    std::uint32_t* strip;  // the block's first column in the frame
+    std::size_t stride;    // of the frame
     std::uint32_t columns;
-    std::uint32_t rows_end;
+    std::uint32_t top;       // the first row with a marker in any column
+    std::uint32_t sky_end;   // every column has a marker at or above this row
+    std::uint32_t skip_top;  // rows [skip_top, skip_end) are not written
+    std::uint32_t skip_end;
+    bool stream;  // the rows start on cache lines and are whole lines wide
 };
 
-// The lane code at SSE2 width and, where the processor has it, at AVX2
-// width: the same code, compiled twice.
+// The lane code at SSE2 width and, where the processor has them, at AVX2
+// and AVX-512 width: the same code, compiled three times.
 namespace lanes4 {
 #define VH_TERRAIN_LANES 4
 #include "render/terrain_pass_lanes.inc"
@@ -268,6 +316,16 @@ namespace lanes8 {
 VH_END_AVX2_CODE
 #endif
 
+#if defined(VH_AVX512_CODE)
+VH_BEGIN_AVX512_CODE
+namespace lanes16 {
+#define VH_TERRAIN_LANES 16
+#include "render/terrain_pass_lanes.inc"
+#undef VH_TERRAIN_LANES
+}  // namespace lanes16
+VH_END_AVX512_CODE
+#endif
+
 class TerrainPass {
 public:
     TerrainPass(Framebuffer& framebuffer, const Terrain& terrain, const Camera& camera, const PixelRect& covered,
@@ -277,16 +335,17 @@ public:
           covered_(covered),
           setup_(terrain, camera, framebuffer.width, framebuffer.height),
           sky_(camera.horizon, framebuffer.height),
-          block_(framebuffer),
           stream_(frame_leaves_caches(framebuffer.width, framebuffer.height)) {}
 
     void run() {
-        const std::uint32_t height = fb_.height;
-        if (height > kColumnBufferPixels) {
+        const std::uint32_t block = MarkerBlock::columns_for(fb_.height);
+        if (block == 0) {
             for (std::uint32_t c = 0; c < fb_.width; ++c) march_into_frame(c);
             return;
         }
-        const auto block = static_cast<std::uint32_t>(std::min<std::size_t>(kBlockColumns, kColumnBufferPixels / height));
+        MarkerBlock markers(fb_, block);
+        SkyGradient::Cursor sky(sky_, 0);
+        for (std::uint32_t r = 0; r < fb_.height; ++r, sky.next()) markers.sky_rows[r] = sky.colour();
         // Blocks start on a cache line where the frame's rows all share one
         // alignment; the first block is narrower to get there.
         std::uint32_t first = block;
@@ -297,27 +356,31 @@ public:
         }
         for (std::uint32_t c0 = 0; c0 < fb_.width;) {
             const std::uint32_t n = std::min(c0 == 0 ? first : block, fb_.width - c0);
-            march_block(c0, n);
-            write_block(c0, n);
+            markers.next_block();
+            march_block(markers, c0, n);
+            write_block(markers, c0, n);
             c0 += n;
         }
         if (stream_) stream_fence();
     }
 
 private:
-    // Marches columns c0 .. c0 + n - 1 into the column buffer, recording
+    // Marches columns c0 .. c0 + n - 1 into the block's markers, recording
     // where each one's sky ends: as many as fill the lanes side by side, the
     // rest one by one.
-    void march_block(std::uint32_t c0, std::uint32_t n) {
+    void march_block(MarkerBlock& block, std::uint32_t c0, std::uint32_t n) {
         std::uint32_t i = 0;
         // The lanes compare rows as signed 32-bit values.
         if (static_cast<float>(setup_.height) <= kLargestLaneRow) {
-#if defined(VH_AVX2_CODE)
-            if (level_ == SimdLevel::Avx2) i = lanes8::march_columns(setup_, block_, c0, i, n);
+#if defined(VH_AVX512_CODE)
+            if (level_ >= SimdLevel::Avx512) i = lanes16::march_columns(setup_, block, c0, i, n);
 #endif
-            i = lanes4::march_columns(setup_, block_, c0, i, n);
+#if defined(VH_AVX2_CODE)
+            if (level_ >= SimdLevel::Avx2) i = lanes8::march_columns(setup_, block, c0, i, n);
+#endif
+            i = lanes4::march_columns(setup_, block, c0, i, n);
         }
-        for (; i < n; ++i) march_column(c0 + i, i);
+        for (; i < n; ++i) march_column(block, c0 + i, i);
     }
 
     // The plain march of one column: `fill(top, end, colour)` paints rows
@@ -341,16 +404,18 @@ private:
         return lowest_free;
     }
 
-    // The plain march into the column buffer.
-    void march_column(std::uint32_t column, std::uint32_t i) {
-        std::uint32_t* const out = block_.column(i);
-        block_.sky_end[i] = march_plain(column, [out](std::uint32_t top, std::uint32_t end, std::uint32_t colour) {
-            lanes4::fill_rows_up(out, top, end, colour);
+    // The plain march into the block's markers.
+    void march_column(MarkerBlock& block, std::uint32_t column, std::uint32_t i) {
+        std::uint32_t* const out = block.markers + i;
+        const std::size_t stride = block.stride;
+        const std::uint32_t tag = block.tag;
+        block.sky_end[i] = march_plain(column, [=](std::uint32_t top, std::uint32_t, std::uint32_t colour) {
+            out[top * stride] = colour | tag;
         });
     }
 
     // The plain march straight into a frame column, for frames too tall for
-    // the column buffer.
+    // the working memory.
     void march_into_frame(std::uint32_t column) {
         const std::size_t stride = fb_.width;
         std::uint32_t* const out = fb_.pixels.data() + column;
@@ -362,87 +427,59 @@ private:
         for (std::uint32_t r = 0; r < sky_end; ++r, sky.next()) out[r * stride] = sky.colour();
     }
 
-    // Writes the block's columns into the frame: the sky above each
-    // column's terrain goes into the buffer, rows of sky across the whole
-    // block go straight to the frame, and the rest is transposed. Rows that
-    // the covered rectangle holds across the whole block are left out.
-    void write_block(std::uint32_t c0, std::uint32_t n) {
+    // Writes the block's columns into the frame: rows of sky across the
+    // whole block straight, the rest from the markers. Rows that the
+    // covered rectangle holds across the whole block are left out.
+    void write_block(MarkerBlock& block, std::uint32_t c0, std::uint32_t n) {
         const std::uint32_t height = fb_.height;
-        std::uint32_t all_sky_end = height;
-        for (std::uint32_t i = 0; i < n; ++i) all_sky_end = std::min(all_sky_end, block_.sky_end[i]);
-        const SkyGradient::Cursor below_all_sky(sky_, all_sky_end);
+        std::uint32_t all_sky_end = height, any_sky_end = 0;
         for (std::uint32_t i = 0; i < n; ++i) {
-            std::uint32_t* const out = block_.column(i);
-            SkyGradient::Cursor sky = below_all_sky;
-            for (std::uint32_t r = all_sky_end; r < block_.sky_end[i]; ++r, sky.next()) out[r] = sky.colour();
+            all_sky_end = std::min(all_sky_end, block.sky_end[i]);
+            any_sky_end = std::max(any_sky_end, block.sky_end[i]);
         }
 
+        std::uint32_t* const strip = fb_.pixels.data() + c0;
         // A large frame leaves the caches between frames, so its lines are
         // streamed where a block writes them whole.
-        std::uint32_t* const strip = fb_.pixels.data() + c0;
         const bool stream = stream_ && n == kBlockColumns && reinterpret_cast<std::uintptr_t>(strip) % 64 == 0 &&
                             fb_.width % kLineColumns == 0;
-        const Rows rows{strip, n, all_sky_end, stream};
-        const std::uint32_t skip_top = std::min(covered_.top, height);
-        const std::uint32_t skip_end = std::min(covered_.bottom, height);
-        if (skip_top < skip_end && covered_.holds(c0, skip_top, c0 + n, skip_end)) {
-            write_rows(rows, 0, skip_top);
-            write_rows(rows, skip_end, height);
-        } else {
-            write_rows(rows, 0, height);
+        std::uint32_t skip_top = std::min(covered_.top, height);
+        std::uint32_t skip_end = std::min(covered_.bottom, height);
+        if (skip_top >= skip_end || !covered_.holds(c0, skip_top, c0 + n, skip_end)) skip_top = skip_end = height;
+
+        const std::uint32_t sky_end = std::min(all_sky_end, skip_top);
+        write_sky_rows(block, strip, n, 0, sky_end, stream);
+        if (skip_end < all_sky_end) write_sky_rows(block, strip, n, skip_end, all_sky_end, stream);
+        if (all_sky_end < height) {
+            const ResolvedRows rows{strip, fb_.width, n, all_sky_end, any_sky_end, skip_top, skip_end, stream};
+            resolve_markers(block, rows);
         }
     }
 
-    // Where write_rows puts a block's rows.
-    struct Rows {
-        std::uint32_t* strip;  // the block's first column in the frame
-        std::uint32_t columns;
-        std::uint32_t all_sky_end;  // rows above it are sky across the block
-        bool stream;
-    };
-
-    // Writes rows [from, to) of the block into the frame.
-    void write_rows(const Rows& rows, std::uint32_t from, std::uint32_t to) {
-        const std::size_t stride = fb_.width;
-        std::uint32_t* const strip = rows.strip;
-        const std::uint32_t n = rows.columns;
-        const SkyGradient::Cursor sky(sky_, from);
-        const std::uint32_t sky_end = std::min(to, rows.all_sky_end);
-        if (rows.stream) {
-            stream_sky_rows(strip, from, sky_end, sky);
-        } else {
-            SkyGradient::Cursor row = sky;
-            for (std::uint32_t r = from; r < sky_end; ++r, row.next()) fill_pixels(strip + r * stride, n, row.colour());
-        }
-
-        const std::uint32_t top = std::max(from, rows.all_sky_end);
-        if (top >= to) return;
-        const Transposed done = transpose(strip, top, to, n, rows.stream);
-        // What the lane code left: the columns beyond its last group, and
-        // every column of the last few rows.
-        for (std::uint32_t i = done.columns; i < n; ++i) {
-            const std::uint32_t* const column = block_.column(i);
-            for (std::uint32_t y = top; y < done.rows_end; ++y) strip[y * stride + i] = column[y];
-        }
-        for (std::uint32_t y = done.rows_end; y < to; ++y) {
-            for (std::uint32_t i = 0; i < n; ++i) strip[y * stride + i] = block_.column(i)[y];
-        }
+    void write_sky_rows(const MarkerBlock& block, std::uint32_t* strip, std::uint32_t n, std::uint32_t top,
+                        std::uint32_t end, bool stream) {
+        if (stream) return stream_sky_rows(block, strip, top, end);
+        for (std::uint32_t r = top; r < end; ++r) fill_pixels(strip + r * fb_.width, n, block.sky_rows[r]);
     }
 
-    void stream_sky_rows(std::uint32_t* strip, std::uint32_t top, std::uint32_t end, SkyGradient::Cursor sky) const {
-#if defined(VH_AVX2_CODE)
-        if (level_ == SimdLevel::Avx2) return lanes8::stream_sky_rows(strip, fb_.width, sky, top, end);
+    void stream_sky_rows(const MarkerBlock& block, std::uint32_t* strip, std::uint32_t top, std::uint32_t end) const {
+#if defined(VH_AVX512_CODE)
+        if (level_ >= SimdLevel::Avx512) return lanes16::stream_sky_rows(strip, fb_.width, block.sky_rows, top, end);
 #endif
-        lanes4::stream_sky_rows(strip, fb_.width, sky, top, end);
+#if defined(VH_AVX2_CODE)
+        if (level_ >= SimdLevel::Avx2) return lanes8::stream_sky_rows(strip, fb_.width, block.sky_rows, top, end);
+#endif
+        lanes4::stream_sky_rows(strip, fb_.width, block.sky_rows, top, end);
     }
 
-    Transposed transpose(std::uint32_t* strip, std::uint32_t top, std::uint32_t end, std::uint32_t n,
-                         bool stream) const {
-#if defined(VH_AVX2_CODE)
-        if (level_ == SimdLevel::Avx2 && n >= 8)
-            return lanes8::transpose(block_, strip, fb_.width, top, end, n, stream);
+    void resolve_markers(const MarkerBlock& block, const ResolvedRows& rows) const {
+#if defined(VH_AVX512_CODE)
+        if (level_ >= SimdLevel::Avx512) return lanes16::resolve_markers(block, rows);
 #endif
-        return lanes4::transpose(block_, strip, fb_.width, top, end, n, stream);
+#if defined(VH_AVX2_CODE)
+        if (level_ >= SimdLevel::Avx2) return lanes8::resolve_markers(block, rows);
+#endif
+        lanes4::resolve_markers(block, rows);
     }
 
     Framebuffer& fb_;
@@ -450,7 +487,6 @@ private:
     PixelRect covered_;
     MarchSetup setup_;
     SkyGradient sky_;
-    ColumnBlock block_;
     bool stream_;  // the frame is too large to stay in the caches
 };
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,44 @@ TEST(ViewDifferential, CoveredRectangleChangesNothingOutsideIt) {
     EXPECT_GT(left_unwritten, 0);
 }
 
+// The framebuffer's working memory carries the terrain pass's markers from
+// block to block and frame to frame, and is cleared only once in a while: a
+// long run of frames into one framebuffer, over changing terrains, views
+// and covered rectangles, draws every frame as a fresh framebuffer would.
+TEST(ViewDifferential, FrameAfterFrameIntoOneFramebuffer) {
+    std::mt19937_64 rng(31);
+    const AircraftModel model = random_model(rng, 40);
+    const Terrain terrains[] = {hilly_terrain(256, 256, rng), noise_terrain(100, 300, rng), random_terrain(rng)};
+    for (const SimdLevel level : simd_levels()) {
+        const SimdLevelLimit limit(level);
+        for (const auto& [w, h] : {std::pair{200u, 150u}, std::pair{333u, 97u}}) {
+            Framebuffer reused(w, h);
+            // Enough frames of a few blocks each to run through every tag
+            // of the markers several times.
+            for (int frame = 0; frame < 160; ++frame) {
+                const Terrain& terrain = terrains[static_cast<std::size_t>(frame) % std::size(terrains)];
+                const Pose pose = random_pose(rng, terrain);
+                std::optional<ChaseRequest> chase;
+                if (pose.chase) chase.emplace(ChaseRequest{model, pose.orbit, pose.rotor_phase});
+                const bool panel = frame % 3 == 0;
+                const PixelRect covered = panel ? PixelRect{w / 8, h / 3, w - w / 8, h / 2} : PixelRect{};
+                Framebuffer fresh(w, h);
+                render_view(fresh, terrain, pose.flight, chase, ObjectiveMarker::Shown, covered);
+                render_view(reused, terrain, pose.flight, chase, ObjectiveMarker::Shown, covered);
+                for (std::uint32_t y = 0; y < h; ++y) {
+                    for (std::uint32_t x = 0; x < w; ++x) {
+                        if (covered.holds(x, y, x + 1, y + 1)) continue;
+                        const std::size_t i = std::size_t{y} * w + x;
+                        ASSERT_EQ(reused.pixels[i], fresh.pixels[i])
+                            << "pixel " << x << "," << y << " of frame " << frame << ", " << w << "x" << h << ", "
+                            << pose.describe() << ", " << simd_level_name(level);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ViewDifferential, FrameShapes) {
     std::mt19937_64 rng(7);
     const AircraftModel model = random_model(rng, 40);
@@ -224,9 +263,16 @@ TEST(ViewDifferential, FrameShapes) {
     }
 }
 
-TEST(ViewDifferential, EveryInstructionSetDrawsTheSameTerrain) {
-    if (processor_simd_level() == SimdLevel::Baseline) GTEST_SKIP() << "only the baseline instructions here";
+// Each wider level on its own, against the baseline's terrain and the
+// reference's whole view; a level this processor lacks is skipped with the
+// reason. The other tests draw at every level the processor has.
+class WideLevel : public ::testing::TestWithParam<SimdLevel> {};
+
+TEST_P(WideLevel, DrawsWhatTheBaselineAndTheReferenceDraw) {
+    const SimdLevel level = GetParam();
+    if (const std::string_view missing = missing_level(level); !missing.empty()) GTEST_SKIP() << missing;
     std::mt19937_64 rng(13);
+    const AircraftModel model = random_model(rng, 60);
     std::uniform_int_distribution<std::uint32_t> side(32, 300);
     for (int t = 0; t < 20; ++t) {
         const Terrain terrain = random_terrain(rng);
@@ -240,11 +286,27 @@ TEST(ViewDifferential, EveryInstructionSetDrawsTheSameTerrain) {
                 const SimdLevelLimit limit(SimdLevel::Baseline);
                 draw_sky_and_terrain(baseline, terrain, camera);
             }
-            draw_sky_and_terrain(wide, terrain, camera);
+            {
+                const SimdLevelLimit limit(level);
+                draw_sky_and_terrain(wide, terrain, camera);
+            }
             ASSERT_TRUE(same_pixels(baseline, wide)) << w << "x" << h << ", " << pose.describe();
+            if (i % 3 != 0) continue;
+            std::optional<ChaseRequest> chase;
+            if (pose.chase) chase.emplace(ChaseRequest{model, pose.orbit, pose.rotor_phase});
+            Framebuffer expected(w, h);
+            reference_render_view(expected, terrain, pose.flight, chase);
+            const SimdLevelLimit limit(level);
+            render_view(wide, terrain, pose.flight, chase);
+            ASSERT_TRUE(same_pixels(expected, wide)) << w << "x" << h << ", " << pose.describe();
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ViewDifferential, WideLevel, ::testing::Values(SimdLevel::Avx2, SimdLevel::Avx512),
+                         [](const ::testing::TestParamInfo<SimdLevel>& level) {
+                             return level.param == SimdLevel::Avx2 ? std::string("Avx2") : std::string("Avx512");
+                         });
 
 TEST(ViewDifferential, UltraHighDefinition) {
     std::mt19937_64 rng(11);
