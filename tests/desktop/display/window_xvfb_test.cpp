@@ -479,7 +479,9 @@ TEST_F(WindowProgram, PauseHelpAndScreenshotKeys) {
     ASSERT_TRUE(press_until_done("F12", [&] {
         saved.clear();
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(folder, error)) saved.push_back(entry.path());
+        // A hidden name is the writer's temporary file, complete before it is renamed.
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            if (!entry.path().filename().string().starts_with(".")) saved.push_back(entry.path());
         // Written in one piece once the PNG's end chunk is there.
         return saved.size() == 1 && file_text(saved[0].string()).ends_with(std::string("IEND\xAE\x42\x60\x82", 8));
     })) << "no screenshot was saved";
