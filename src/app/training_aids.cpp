@@ -34,6 +34,7 @@ TrainingAids::TrainingAids(const FlightContext& context, const PlayerSetup& setu
             note(std::string("CURSO IGNORADO: ").append(courses_.problems.front()), more);
         }
     }
+    course_panel_ = courses_.courses.size() > 1 && !remembered_course_.empty();
     const KeyNames keys = key_names(setup.settings);
     course_keys_ = keys.course_previous + "/" + keys.course_next;
     // An hour of samples, and the point where the helicopter is now.
@@ -70,7 +71,10 @@ std::optional<std::size_t> TrainingAids::read_input(const FrameWindow& window, b
         if (pressed(window, Key::PageDown)) picked = (course_ + 1) % n;
         else if (pressed(window, Key::PageUp)) picked = (course_ + n - 1) % n;
     }
-    if (picked) remembered_course_ = courses_.courses[*picked].name;
+    if (picked) {
+        remembered_course_ = courses_.courses[*picked].name;
+        course_panel_ = true;
+    }
     if (aids_ != before || picked) remember();
     return picked;
 }
@@ -177,7 +181,7 @@ void TrainingAids::finish(const FlightContext& context) {
 }
 
 bool TrainingAids::shown(ScreenPanel panel) const {
-    return aids_.any() || (panel == ScreenPanel::Briefing && courses_.courses.size() > 1);
+    return aids_.any() || (panel == ScreenPanel::Briefing && course_panel_);
 }
 
 void TrainingAids::draw(FlightContext& context, float rotor_phase, ScreenPanel panel,
@@ -215,7 +219,7 @@ void TrainingAids::draw(FlightContext& context, float rotor_phase, ScreenPanel p
     if (confirmation_until_ && now_ns < *confirmation_until_ && aids_.confirmations && panel == ScreenPanel::None)
         frame.note = confirmation_;
     if (panel == ScreenPanel::Completion && aids_.any()) frame.below_panel = results_;
-    if (panel == ScreenPanel::Briefing && courses_.courses.size() > 1) frame.below_panel = course_lines_;
+    if (panel == ScreenPanel::Briefing && course_panel_) frame.below_panel = course_lines_;
 
     std::optional<ChaseRequest> chase;
     if (context.chase_view) chase.emplace(ChaseRequest{context.aircraft, context.orbit, rotor_phase});

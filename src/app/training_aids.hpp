@@ -25,7 +25,7 @@ namespace vh {
 // the checkpoint confirmations, the ghost of the best run, the results of
 // a completed flight and the best runs kept between flights; and the
 // courses the briefing offers. Each aid has a key and is remembered in the
-// settings; with every aid off and no course to pick, a frame is drawn as
+// settings; with every aid off and no course picked, a frame is drawn as
 // without them.
 class TrainingAids {
 public:
@@ -54,6 +54,10 @@ public:
 
     // Whether a frame with this panel shows anything of the aids.
     bool shown(ScreenPanel panel) const;
+    // Whether the briefing lists the courses: once the player has turned
+    // through them, or when the settings name one; the first briefing is
+    // otherwise the same as without courses.
+    bool course_panel() const { return course_panel_; }
 
     // The frame with the aids, `time` seconds into the flight.
     void draw(FlightContext& context, float rotor_phase, ScreenPanel panel, std::span<const std::string_view> hints,
@@ -91,6 +95,7 @@ private:
     CourseList courses_;
     std::size_t course_ = 0;
     std::string remembered_course_;
+    bool course_panel_ = false;
     bool large_map_ = false;
 
     std::uint64_t terrain_digest_;
