@@ -25,7 +25,9 @@ TrainingAids::TrainingAids(const FlightContext& context, const PlayerSetup& setu
       keypad_zooms_(keypad_zooms(setup.settings)),
       remember_(setup.remember_aids),
       remembered_course_(setup.settings.course),
-      terrain_digest_(context.terrain.digest()) {
+      terrain_digest_(context.terrain.digest()),
+      ghost_track_(static_cast<float>(context.terrain.width()), static_cast<float>(context.terrain.height())),
+      track_(static_cast<float>(context.terrain.width()), static_cast<float>(context.terrain.height())) {
     if (!setup.courses.empty()) {
         courses_ = CourseList::of(setup.courses, context.terrain);
         if (!courses_.problems.empty()) {
@@ -206,13 +208,13 @@ void TrainingAids::draw(FlightContext& context, float rotor_phase, ScreenPanel p
     if (aids_.map) {
         if (!layer_) layer_.emplace(context.terrain);
         frame.map = MovingMap{.layer = &*layer_,
+                              .ground = &ground_,
                               .size = large_map_ ? MapSize::Large : MapSize::Corner,
                               .heading_up = aids_.map_orientation == MapOrientation::Heading,
                               .zoom = aids_.map_zoom,
                               .start = start_position(context.terrain),
-                              .track = track_,
-                              .ghost_track = aids_.ghost ? std::span<const MapTrackPoint>(ghost_track_)
-                                                         : std::span<const MapTrackPoint>(),
+                              .track = &track_,
+                              .ghost_track = aids_.ghost ? &ghost_track_ : nullptr,
                               .ghost = ghost};
     }
     // The completion's results say what the last note would.

@@ -15,6 +15,7 @@
 #include "render/aids_frame.hpp"
 #include "render/frame.hpp"
 #include "render/ghost.hpp"
+#include "render/map_ground.hpp"
 #include "render/map_view.hpp"
 #include "training/best_run.hpp"
 #include "training/run_log.hpp"
@@ -101,10 +102,10 @@ private:
     std::uint64_t terrain_digest_;
     std::optional<std::uint64_t> best_route_;  // the route whose best was looked for
     std::optional<BestRun> best_;
-    std::vector<MapTrackPoint> ghost_track_;
+    MapTrack ghost_track_;
 
     RunLog log_;
-    std::vector<MapTrackPoint> track_;
+    MapTrack track_;
     std::vector<PanelLine> confirmation_;
     std::optional<std::int64_t> confirmation_until_;
     std::vector<PanelLine> results_;
@@ -112,6 +113,7 @@ private:
     std::string course_keys_;  // "PGUP/PGDN"
 
     std::optional<MapLayer> layer_;
+    MapGround ground_;
     std::optional<GhostModel> ghost_model_;
     std::optional<std::vector<std::string>> note_;
 };

@@ -240,6 +240,51 @@ TEST(MapMarks, ATrackLooksTheSameFromAnyRepeatOfTheCentreAndAtAnySize) {
     EXPECT_GT(count(wide, 0xAA00AA), 10 * count(tile, 0xAA00AA) / 2);
 }
 
+// A track kept as it grows draws what its points alone draw, pixel for
+// pixel, on any map: it only passes over the runs of steps off the map.
+TEST(MapMarks, AKeptTrackDrawsWhatItsPointsDraw) {
+    MapTrack kept(64, 64);
+    std::vector<MapTrackPoint> points;
+    const auto add = [&](MapTrackPoint p) {
+        kept.push_back(p);
+        points.push_back(p);
+    };
+    // Long enough for many runs, winding across the world's edges, with a
+    // restart, a jump across the world and a point that is not a number.
+    for (int i = 0; i < 3500; ++i) {
+        const float t = static_cast<float>(i) * 0.01f;
+        const float x = i == 2000 ? std::nanf("") : wrap_float(30 + 6 * t + 8 * std::sin(t), 64);
+        add({.x = i == 2500 ? 3.0f : x, .z = wrap_float(20 + 9 * std::cos(t * 0.7f) - 2 * t, 64), .colour = 0xAA00AA,
+             .breaks = i == 1000});
+    }
+    // The live point, added for a frame and taken off again.
+    add({.x = 1, .z = 1, .colour = 0xAA00AA, .breaks = false});
+    kept.pop_back();
+    points.pop_back();
+    ASSERT_EQ(kept.size(), points.size());
+    struct Case {
+        WorldPoint centre;
+        float scale, up;
+    } cases[] = {{{32, 32}, 6, 0}, {{1, 62}, 9, 0.4f}, {{32 - 64 * 9, 5 + 64 * 3}, 5, 2.2f}, {{40, 10}, 1.5f, 5.9f},
+                 {{20, 50}, 0.6f, 1}};
+    for (const Case& c : cases) {
+        const MapTransform map = transform({20, 10, 220, 170}, c.centre, c.scale, c.up, 64);
+        Framebuffer from_kept = paper(240, 180), from_points = paper(240, 180);
+        draw_map_track(from_kept, map, kept, 2);
+        draw_map_track(from_points, map, points, 2);
+        EXPECT_TRUE(test::same_pixels(from_kept, from_points)) << c.scale << " " << c.up;
+        EXPECT_GT(count(from_kept, 0xAA00AA), 100u) << c.scale << " " << c.up;
+    }
+    // Another world than the map's: drawn the long way, the same again.
+    MapTrack other(32, 64);
+    for (const MapTrackPoint& p : points) other.push_back(p);
+    const MapTransform map = transform({20, 10, 220, 170}, {32, 32}, 6, 0, 64);
+    Framebuffer from_other = paper(240, 180), from_points = paper(240, 180);
+    draw_map_track(from_other, map, other, 2);
+    draw_map_track(from_points, map, points, 2);
+    EXPECT_TRUE(test::same_pixels(from_other, from_points));
+}
+
 TEST(MapMarks, TheArrowPointsAlongTheHeadingAsTheMapIsTurned) {
     struct Case {
         float heading, up;
