@@ -7,7 +7,8 @@
 #              built once optimised for speed, as a packager builds them
 # and `make fuzz` runs every fuzz target for FUZZ_SECONDS each. `make web`
 # builds the page in $(WEB_BUILD): serve that folder as it is, for example
-# with `python3 -m http.server -d build-web`.
+# with `python3 -m http.server -d build-web`. `make web-bench` times the
+# benchmarks' poses in the browser's engine beside the native figures.
 # `make install PREFIX=...` installs the program like a desktop program
 # (default /usr/local); `make package` makes a Debian package of it.
 BUILD ?= build
@@ -26,7 +27,7 @@ PREFIX ?= /usr/local
 TEST_JOBS ?= $(shell echo $$(( $$(nproc) + 1 )))
 BENCHMARKS = $(basename $(notdir $(wildcard bench/bench_*.cpp)))
 
-.PHONY: run test deps build build-sanitize build-release web fuzz bench pictures demo-digest install package clean
+.PHONY: run test deps build build-sanitize build-release web web-bench fuzz bench pictures demo-digest install package clean
 
 deps:
 	@tools/install-deps.sh
@@ -64,6 +65,17 @@ web: deps
 		-DVH_DEMO_ARCHIVE=$(CURDIR)/$(BUILD)/data/RESOURCE.RES $(WERROR) >/dev/null
 	@cmake --build $(WEB_BUILD)
 
+# The frame times of bench_render's poses in WebAssembly under Node.js (the
+# engine of the Chromium browsers) beside the native ones at the baseline
+# vector width (SSE2), on one processor (WEB_BENCH_PIN) as the machine may
+# be shared.
+WEB_BENCH_PIN ?= taskset -c 0
+web-bench: web
+	@cmake --build $(BUILD) --target bench_render
+	@cmake --build $(WEB_BUILD) --target web_bench
+	@$(WEB_BENCH_PIN) python3 tools/web-bench.py $(BUILD)/bench/bench_render $(WEB_BUILD)/bench/web_bench.wasm \
+		$(BUILD)/data/RESOURCE.RES
+
 # Each target in turn; the corpus grows in $(SANITIZE_BUILD)/fuzz/work.
 fuzz: build-sanitize
 	@sh fuzz/run-all.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS)
@@ -72,9 +84,11 @@ fuzz: build-sanitize
 run: build
 	cd $(BUILD)/data && ../varnholt3-mvp $(ARGS)
 
-# The page is built after the plain build, which writes its demo data.
+# The page is built after the plain build, which writes its demo data, and
+# with it the WebAssembly build's tests that the plain build runs.
 test: build build-sanitize build-release
 	@$(MAKE) --no-print-directory web
+	@cmake --build $(WEB_BUILD) --target wasm_tests
 	cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
 

@@ -9,7 +9,8 @@
 // at the horizon, and the cockpit view. The parts of the chase view are
 // timed alone as well.
 //
-// With --pictures=DIR each pose's 1280 x 720 frame is saved as a PNG there.
+// With --pictures=DIR each pose's 1280 x 720 frame is saved as a PNG there;
+// with --simd=baseline everything is drawn at the baseline vector width.
 
 #include <benchmark/benchmark.h>
 
@@ -28,12 +29,14 @@
 #include <vector>
 
 #include "app/flight_context.hpp"
+#include "core/cpu_features.hpp"
 #include "desktop/prepare_flight.hpp"
 #include "desktop/self_test.hpp"
 #include "core/framebuffer.hpp"
 #include "best_times.hpp"
 #include "demo_world.hpp"
 #include "fill_ways.hpp"
+#include "render_poses.hpp"
 #include "flight/flight.hpp"
 #include "formats/aircraft_model.hpp"
 #include "formats/png_writer.hpp"
@@ -47,15 +50,7 @@ using namespace vh;
 
 const bench::DemoWorld& world() { return bench::demo_world(); }
 
-// Cruising at 12 above the ground from the start, towards the hills.
-FlightState cruising() {
-    FlightState f = place_at_start(world().terrain);
-    f.altitude = 12.0f;
-    f.heading = 0.35f;
-    f.speed = 24.0f;
-    f.y = world().terrain.sample(f.x, f.z).height + f.altitude;
-    return f;
-}
+FlightState cruising() { return bench::cruising(world().terrain); }
 
 // One fill of every pixel, row by row, the given way.
 void fill(benchmark::State& state, bench::FillWay way) {
@@ -84,55 +79,8 @@ FlightContext prepared(std::uint32_t width, std::uint32_t height) {
     return std::move(*context);
 }
 
-// One pose of a whole frame. The training the HUD reads is the start-up's,
-// except where a pose brings its own.
-struct Pose {
-    FlightState flight;
-    std::optional<CameraOrbit> orbit;  // none: the cockpit view
-    ScreenPanel panel = ScreenPanel::None;
-};
-
-constexpr CameraOrbit kCruiseOrbit{6.08f, 0.16f};
-
-Pose cruise() { return {cruising(), kCruiseOrbit, ScreenPanel::Briefing}; }
-
-// As the program starts: on the ground, the briefing panel over the view.
-Pose start_on_ground(const FlightContext& start) { return {start.flight, start.orbit, ScreenPanel::Briefing}; }
-
-// The highest point of the terrain, 45 units ahead, flown at low height:
-// its slope fills the view.
-Pose near_mountain(const FlightContext& start) {
-    const Terrain& terrain = start.terrain;
-    const std::vector<std::uint8_t>& heights = terrain.heights();
-    const auto peak = static_cast<std::uint32_t>(std::max_element(heights.begin(), heights.end()) - heights.begin());
-    FlightState f = start.flight;
-    const float depth = static_cast<float>(terrain.height());
-    f.x = static_cast<float>(peak % terrain.width()) + 0.5f;
-    f.z = std::fmod(static_cast<float>(peak / terrain.width()) + 0.5f - 45.0f + depth, depth);
-    f.heading = 0.0f;  // along +z, at the peak
-    f.altitude = 4.0f;
-    f.speed = 20.0f;
-    f.y = terrain.sample(f.x, f.z).height + f.altitude;
-    return {f, start.orbit, ScreenPanel::None};
-}
-
-// The ceiling, the camera as low over the helicopter as it goes: the view
-// reaches out to the horizon.
-Pose highest_altitude() {
-    FlightState f = cruising();
-    f.altitude = 160.0f;
-    f.y = world().terrain.sample(f.x, f.z).height + f.altitude;
-    return {f, CameraOrbit{kCruiseOrbit.yaw, 0.03f}, ScreenPanel::None};
-}
-
-Pose cockpit() { return {cruising(), std::nullopt, ScreenPanel::None}; }
-
-void draw_pose(FlightContext& context, const Pose& pose, float rotor) {
-    std::optional<ChaseRequest> chase;
-    if (pose.orbit) chase.emplace(ChaseRequest{context.aircraft, *pose.orbit, rotor});
-    draw_frame(context.framebuffer, context.text_scale, context.terrain, pose.flight, context.training, chase,
-               pose.panel);
-}
+using bench::draw_pose;
+using bench::Pose;
 
 // The start-up's flight, one per framebuffer size.
 FlightContext& start_context(std::uint32_t width, std::uint32_t height) {
@@ -199,7 +147,7 @@ void view(benchmark::State& state, const AircraftModel* model) {
     Framebuffer fb(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
     const FlightState flight = cruising();
     std::optional<ChaseRequest> chase;
-    if (model) chase.emplace(ChaseRequest{*model, CameraOrbit{6.08f, 0.16f}, 1.0f});
+    if (model) chase.emplace(ChaseRequest{*model, bench::kCruiseOrbit, 1.0f});
     for (auto _ : state) {
         render_view(fb, world().terrain, flight, chase);
         benchmark::DoNotOptimize(fb.pixels.data());
@@ -238,13 +186,12 @@ BENCHMARK_CAPTURE(fill, plain, bench::FillWay::Plain)->Apply(sizes);
 BENCHMARK_CAPTURE(fill, vector, bench::FillWay::Vector)->Apply(sizes);
 BENCHMARK_CAPTURE(fill, stream, bench::FillWay::Stream)->Apply(sizes);
 BENCHMARK_CAPTURE(fill, string, bench::FillWay::String)->Apply(sizes);
-BENCHMARK_CAPTURE(frame, cruise, [](const FlightContext&) { return cruise(); })->Apply(sizes);
+BENCHMARK_CAPTURE(frame, cruise, bench::cruise)->Apply(sizes);
 BENCHMARK(landing_orbit)->Apply(pose_sizes);
-BENCHMARK_CAPTURE(frame, start_on_ground, start_on_ground)->Apply(pose_sizes);
-BENCHMARK_CAPTURE(frame, near_mountain, near_mountain)->Apply(pose_sizes);
-BENCHMARK_CAPTURE(frame, highest_altitude, [](const FlightContext&) { return highest_altitude(); })
-    ->Apply(pose_sizes);
-BENCHMARK_CAPTURE(frame, cockpit, [](const FlightContext&) { return cockpit(); })->Apply(pose_sizes);
+BENCHMARK_CAPTURE(frame, start_on_ground, bench::start_on_ground)->Apply(pose_sizes);
+BENCHMARK_CAPTURE(frame, near_mountain, bench::near_mountain)->Apply(pose_sizes);
+BENCHMARK_CAPTURE(frame, highest_altitude, bench::highest_altitude)->Apply(pose_sizes);
+BENCHMARK_CAPTURE(frame, cockpit, bench::cockpit)->Apply(pose_sizes);
 BENCHMARK(chase_view)->Apply(sizes);
 BENCHMARK(chase_view_no_helicopter)->Apply(sizes);
 BENCHMARK(cockpit_view)->Apply(sizes);
@@ -254,21 +201,14 @@ BENCHMARK(cockpit_view)->Apply(sizes);
 // Each pose's frame at 1280 x 720, as pictures.
 int save_pictures(const std::filesystem::path& folder) {
     FlightContext& start = start_context(1280, 720);
-    const std::pair<const char*, Pose> poses[] = {
-        {"cruise", cruise()},
-        {"start_on_ground", start_on_ground(start)},
-        {"near_mountain", near_mountain(start)},
-        {"highest_altitude", highest_altitude()},
-        {"cockpit", cockpit()},
-    };
     auto save = [&](const std::string& name, const Framebuffer& fb) {
         const Status written = write_png((folder / (name + ".png")).string(), fb);
         if (!written) std::fprintf(stderr, "%s\n", written.error().c_str());
         return written.has_value();
     };
-    for (const auto& [name, pose] : poses) {
-        draw_pose(start, pose, 1.0f);
-        if (!save(name, start.framebuffer)) return 1;
+    for (const auto& [name, pose_of] : bench::kPoses) {
+        draw_pose(start, pose_of(start), 1.0f);
+        if (!save(std::string(name), start.framebuffer)) return 1;
     }
     FlightContext& landed = landed_context(1280, 720);
     const CameraOrbit orbit = landed.orbit;
@@ -282,10 +222,21 @@ int save_pictures(const std::filesystem::path& folder) {
 
 int main(int argc, char** argv) {
     constexpr std::string_view pictures_flag = "--pictures=";
+    // --simd=baseline draws with the four lanes every x86-64 processor has,
+    // whatever wider ones this one has: the yardstick of the browser's
+    // frame times (make web-bench).
+    constexpr std::string_view baseline_flag = "--simd=baseline";
+    int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg.starts_with(pictures_flag)) return save_pictures(std::string(arg.substr(pictures_flag.size())));
+        if (arg == baseline_flag) {
+            limit_simd_level(SimdLevel::Baseline);
+        } else {
+            argv[kept++] = argv[i];
+        }
     }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::TrueFillReporter reporter("fill/");

@@ -11,14 +11,15 @@ set -eu
 # desktop-file-validate, appstreamcli and man. The page for the browser is
 # built by the same clang-19 for wasm32-wasi, with Debian's WebAssembly C
 # and C++ libraries and lld-19, and tried in a headless chromium driven by
-# selenium.
+# selenium; its drawing tests (GoogleTest built from Debian's googletest
+# sources) and benchmark run under Node.js's WASI.
 packages="
 cmake ninja-build g++ make pkg-config
 libsdl2-dev libgtest-dev libbenchmark-dev libpng-dev libgif-dev
 netpbm xvfb xdotool x11-apps
 clang-19 libclang-rt-19-dev
 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32
-chromium chromium-driver python3 python3-selenium
+chromium chromium-driver python3 python3-selenium nodejs googletest
 dpkg-dev file desktop-file-utils appstream man-db groff-base
 "
 

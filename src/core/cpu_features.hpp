@@ -4,8 +4,10 @@ namespace vh {
 
 // The vector instruction sets the drawing code is built for, narrowest
 // first; every level draws the same pixels. Baseline is what every
-// processor of the platform has (SSE2 on x86-64: four lanes); Avx2 works
-// eight lanes at a time and Avx512 sixteen.
+// processor of the platform has (SSE2 on x86-64: four lanes; in the
+// browser WebAssembly's SIMD128, four lanes, chosen when the module is
+// built, as every current browser runs it); Avx2 works eight lanes at a
+// time and Avx512 sixteen.
 enum class SimdLevel { Baseline, Avx2, Avx512 };
 
 // The widest level this processor runs, checked once.

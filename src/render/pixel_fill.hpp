@@ -5,6 +5,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace vh {
@@ -19,6 +21,14 @@ inline void fill_pixels(std::uint32_t* p, std::size_t n, std::uint32_t colour) {
         std::size_t i = 0;
         for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
         if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), v);
+        return;
+    }
+#elif defined(__wasm_simd128__)
+    if (n >= 4) {
+        const v128_t v = wasm_i32x4_splat(static_cast<std::int32_t>(colour));
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) wasm_v128_store(p + i, v);
+        if (i < n) wasm_v128_store(p + n - 4, v);
         return;
     }
 #endif

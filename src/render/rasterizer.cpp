@@ -15,6 +15,8 @@
 
 #if defined(__SSE__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace vh {
@@ -30,6 +32,8 @@ using I4 = std::int32_t __attribute__((vector_size(16)));
 unsigned lane_bits(I4 mask) {
 #if defined(__SSE__)
     return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+#elif defined(__wasm_simd128__)
+    return wasm_i32x4_bitmask(reinterpret_cast<v128_t>(mask));
 #else
     return (mask[0] & 1u) | (mask[1] & 2u) | (mask[2] & 4u) | (mask[3] & 8u);
 #endif
@@ -132,8 +136,9 @@ struct DepthArea {
     std::size_t width() const { return xmax - xmin; }
 };
 
-// The triangle loop at SSE width and, where the processor has them, at AVX2
-// and AVX-512 width: the same code, compiled three times.
+// The triangle loop at SSE width (SIMD128 in the browser) and, where the
+// processor has them, at AVX2 and AVX-512 width: the same code, compiled
+// three times.
 namespace lanes4 {
 #define VH_RASTER_LANES 4
 #include "render/rasterizer_lanes.inc"

@@ -12,6 +12,8 @@
 
 #if defined(__SSE__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 #include "core/cpu_features.hpp"
@@ -35,8 +37,9 @@
 //   distance of a step is shared), each lane keeping its own lowest free
 //   row. Lane arithmetic is IEEE single precision like the scalar code, and
 //   no multiply-add is ever fused. The lane code is written once
-//   (terrain_pass_lanes.inc) and compiled for four lanes (SSE2) and, where
-//   the processor has them, eight (AVX2) and sixteen (AVX-512).
+//   (terrain_pass_lanes.inc) and compiled for four lanes (SSE2, or
+//   WebAssembly's SIMD128 in the browser) and, where the processor has
+//   them, eight (AVX2) and sixteen (AVX-512).
 // - A column stops as soon as even the tallest possible terrain at every
 //   later step would project at or below its lowest free row; that changes
 //   nothing, as such samples could not be drawn.
@@ -298,8 +301,9 @@ struct ResolvedRows {
     bool stream;  // the rows start on cache lines and are whole lines wide
 };
 
-// The lane code at SSE2 width and, where the processor has them, at AVX2
-// and AVX-512 width: the same code, compiled three times.
+// The lane code at SSE2 width (SIMD128 in the browser) and, where the
+// processor has them, at AVX2 and AVX-512 width: the same code, compiled
+// three times.
 namespace lanes4 {
 #define VH_TERRAIN_LANES 4
 #include "render/terrain_pass_lanes.inc"
@@ -483,7 +487,7 @@ private:
     }
 
     Framebuffer& fb_;
-    SimdLevel level_;
+    [[maybe_unused]] SimdLevel level_;  // a browser build has one width only
     PixelRect covered_;
     MarchSetup setup_;
     SkyGradient sky_;

@@ -144,9 +144,10 @@ TextResult<BestRun> parse_best_run(std::string_view text) {
             continue;
         }
         case Expect::Total: {
-            const std::optional<float> total = w.size() == 2 && w[0] == "total" ? number(w[1]) : std::nullopt;
-            if (!total || *total <= 0) return fail("expected total and a time above 0");
-            run.total = *total;
+            // A missing or unreadable number counts as 0, which is refused too.
+            const float total = w.size() == 2 && w[0] == "total" ? number(w[1]).value_or(0.0f) : 0.0f;
+            if (!(total > 0)) return fail("expected total and a time above 0");
+            run.total = total;
             expect = Expect::Leg;
             continue;
         }

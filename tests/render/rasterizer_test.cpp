@@ -317,6 +317,8 @@ TEST_F(TexturedRasterizer, IndexZeroIsSeeThroughWhenFlaggedOrPaletteBlue) {
     }
 }
 
+// (A WebAssembly build of these tests has no death tests.)
+#if GTEST_HAS_DEATH_TEST
 TEST(RasterizerDeathTest, BrokenModelsAreInternalErrors) {
     AircraftModel m;
     m.materials = {flat(1)};
@@ -328,6 +330,7 @@ TEST(RasterizerDeathTest, BrokenModelsAreInternalErrors) {
     EXPECT_DEATH(draw_aircraft(m, fb, 24, 24, 0, 1.25f, 24, 0),
                  "internal error: .*texture\\.pixels\\.size\\(\\) >= texels");
 }
+#endif
 
 // Random models, views and framebuffer sizes, drawn partly or wholly off
 // screen, behind the camera, edge-on, tiny, huge or through the eye: the

@@ -29,6 +29,9 @@ inline std::string_view simd_level_name(SimdLevel level) {
 // Why a level cannot be drawn at here, or empty when it can.
 inline std::string_view missing_level(SimdLevel level) {
     if (processor_simd_level() >= level) return {};
+#if defined(__wasm__)
+    return "a WebAssembly build has one width, SIMD128's four lanes: the wider ones are not tested in it";
+#endif
     if (level == SimdLevel::Avx512) return "this processor has no AVX-512: the 16-lane width is not tested here";
     return "this processor has no AVX2: the 8-lane width is not tested here";
 }
