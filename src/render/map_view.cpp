@@ -127,12 +127,17 @@ public:
     // The steps into points[first] to points[last - 1].
     void draw(std::span<const MapTrackPoint> points, std::size_t first, std::size_t last) const {
         const float w = map_.world_width, d = map_.world_depth;
+        Chord chord;
         for (std::size_t i = first; i < last; ++i) {
             const MapTrackPoint& p = points[i];
-            if (p.breaks) continue;
+            if (p.breaks) {
+                flush(chord);
+                continue;
+            }
             const MapTrackPoint& q = points[i - 1];
             const auto [dx, dz] = track_step(q, p, w, d);
             if (!one_repeat_ || !(std::fabs(dx) < w / 4 && std::fabs(dz) < d / 4)) {
+                flush(chord);
                 draw_map_line(fb_, map_, {q.x, q.z}, {q.x + dx, q.z + dz}, thickness_, p.colour);
                 continue;
             }
@@ -145,18 +150,76 @@ public:
             };
             const float x0 = nearest(q.x, map_.centre.x, w), z0 = nearest(q.z, map_.centre.z, d);
             if (!(std::fabs(x0 - map_.centre.x) < w / 2 && std::fabs(z0 - map_.centre.z) < d / 2)) {
+                flush(chord);
                 draw_map_line(fb_, map_, {q.x, q.z}, {q.x + dx, q.z + dz}, thickness_, p.colour);
                 continue;
             }
             const float x1 = x0 + dx, z1 = z0 + dz;
             if (std::max(x0, x1) < view_.x0 || std::min(x0, x1) > view_.x1 || std::max(z0, z1) < view_.z0 ||
-                std::min(z0, z1) > view_.z1)
+                std::min(z0, z1) > view_.z1) {
+                flush(chord);
                 continue;
-            draw_line(fb_, map_.area, screen(x0, z0), screen(x1, z1), thickness_, p.colour);
+            }
+            extend(chord, screen(x0, z0), screen(x1, z1), p.colour);
         }
+        flush(chord);
     }
 
+    // Steps a pixel or two long that run on from one another in one colour
+    // are drawn as one line while every point between stays within this
+    // many pixels of it: a track of thousands of steps costs a map a few
+    // dozen lines.
+    static constexpr float kChordTolerance = 0.5f;
+    static constexpr std::size_t kMostBetween = 16;
+
 private:
+    struct Chord {
+        ScreenPoint from{}, to{};
+        std::uint32_t colour = 0;
+        std::array<ScreenPoint, kMostBetween> between{};
+        std::size_t count = 0;
+        bool open = false;
+    };
+
+    // Whether every point between lies within the tolerance of the line
+    // from `from` to `to`, and between its ends.
+    static bool holds(const Chord& chord, ScreenPoint to) {
+        const float ux = to.x - chord.from.x, uy = to.y - chord.from.y;
+        const float length2 = ux * ux + uy * uy;
+        const float tolerance2 = kChordTolerance * kChordTolerance;
+        for (std::size_t k = 0; k <= chord.count; ++k) {
+            const ScreenPoint& p = k < chord.count ? chord.between[k] : chord.to;
+            const float px = p.x - chord.from.x, py = p.y - chord.from.y;
+            const float along = px * ux + py * uy;
+            const float across = px * uy - py * ux;
+            if (!(along >= 0 && along <= length2 && across * across <= tolerance2 * length2)) return false;
+        }
+        return true;
+    }
+
+    void extend(Chord& chord, ScreenPoint from, ScreenPoint to, std::uint32_t colour) const {
+        // A step runs on from the chord when it starts where the chord ends
+        // (each end is placed on its own, so within a hair of it).
+        const bool runs_on = chord.open && chord.colour == colour && chord.count < kMostBetween &&
+                             std::fabs(from.x - chord.to.x) < 1e-3f && std::fabs(from.y - chord.to.y) < 1e-3f;
+        if (runs_on && holds(chord, to)) {
+            chord.between[chord.count++] = chord.to;
+            chord.to = to;
+            return;
+        }
+        flush(chord);
+        chord.from = from;
+        chord.to = to;
+        chord.colour = colour;
+        chord.open = true;
+    }
+
+    void flush(Chord& chord) const {
+        if (chord.open) draw_line(fb_, map_.area, chord.from, chord.to, thickness_, chord.colour);
+        chord.open = false;
+        chord.count = 0;
+    }
+
     ScreenPoint screen(float x, float z) const {
         const float dx = x - map_.centre.x, dz = z - map_.centre.z;
         return {cx_ + a_ * dx - b_ * dz, cy_ - (b_ * dx + a_ * dz)};
@@ -341,7 +404,10 @@ void draw_map_track(Framebuffer& framebuffer, const MapTransform& map, std::span
                     float thickness) {
     const Clip clip = map_clip(framebuffer, map);
     if (clip.empty() || !usable(map) || points.size() < 2) return;
-    TrackSteps(framebuffer, map, thickness).draw(points, 1, points.size());
+    // In the runs a kept track's boxes cover, so that both draw the same.
+    const TrackSteps steps(framebuffer, map, thickness);
+    for (std::size_t first = 1; first < points.size(); first += MapTrack::kRun)
+        steps.draw(points, first, std::min(first + MapTrack::kRun, points.size()));
 }
 
 void MapTrack::push_back(const MapTrackPoint& point) {

@@ -152,7 +152,9 @@ struct MapTrackPoint {
 };
 
 // A track: each point joined to the one before it the short way round the
-// terrain, as the flight wraps, in the point's colour.
+// terrain, as the flight wraps, in the point's colour. Short steps that run
+// on in one colour are drawn as one line while the points between stay
+// within half a pixel of it.
 void draw_map_track(Framebuffer& framebuffer, const MapTransform& map, std::span<const MapTrackPoint> points,
                     float thickness);
 

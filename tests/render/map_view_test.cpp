@@ -240,6 +240,50 @@ TEST(MapMarks, ATrackLooksTheSameFromAnyRepeatOfTheCentreAndAtAnySize) {
     EXPECT_GT(count(wide, 0xAA00AA), 10 * count(tile, 0xAA00AA) / 2);
 }
 
+// Short steps that run on from one another are drawn as longer lines while
+// the points between stay within half a pixel: every pixel so drawn lies
+// within a pixel of the steps drawn one by one, and the other way round,
+// through bends, a hairpin and a change of colour.
+TEST(MapMarks, ATracksStepsJoinedIntoLongerLinesStayWithinAPixelOfThem) {
+    std::vector<MapTrackPoint> track;
+    for (int i = 0; i < 600; ++i) {
+        const float t = static_cast<float>(i) * 0.02f;
+        // Out along a wave, then round and round a circle of three units, then
+        // a hairpin back.
+        const float a = (t - 6) * 3.2f;
+        const float x = t < 6 ? 12 + 6 * t : t < 10 ? 48 + 3 * std::sin(a) : 48 - 6 * (t - 10);
+        const float z = t < 6 ? 30 + 3 * std::sin(t) : t < 10 ? 29 + 3 * std::cos(a) : 28;
+        track.push_back({.x = x, .z = z, .colour = i < 520 ? 0xAA00AAu : 0x00AA00u, .breaks = false});
+    }
+    for (const float up : {0.0f, 0.7f}) {
+        const MapTransform map = transform({0, 0, 300, 300}, {32, 32}, 7, up, 128);
+        Framebuffer joined = paper(300, 300), one_by_one = paper(300, 300);
+        // Lines a pixel wide, where a pixel more shows.
+        draw_map_track(joined, map, track, 1);
+        for (std::size_t i = 1; i < track.size(); ++i)
+            draw_line(one_by_one, map.area, map.to_screen({track[i - 1].x, track[i - 1].z}),
+                      map.to_screen({track[i].x, track[i].z}), 1, track[i].colour);
+        const auto near = [](const Framebuffer& fb, std::uint32_t x, std::uint32_t y, std::uint32_t colour) {
+            for (std::uint32_t v = y == 0 ? 0 : y - 1; v <= std::min(y + 1, fb.height - 1); ++v)
+                for (std::uint32_t u = x == 0 ? 0 : x - 1; u <= std::min(x + 1, fb.width - 1); ++u)
+                    if (fb.at(u, v) == colour) return true;
+            return false;
+        };
+        for (std::uint32_t y = 0; y < 300; ++y) {
+            for (std::uint32_t x = 0; x < 300; ++x) {
+                if (joined.at(x, y) != kPaper) {
+                    ASSERT_TRUE(near(one_by_one, x, y, joined.at(x, y))) << x << "," << y << " up " << up;
+                }
+                if (one_by_one.at(x, y) != kPaper) {
+                    ASSERT_TRUE(near(joined, x, y, one_by_one.at(x, y))) << x << "," << y << " up " << up;
+                }
+            }
+        }
+        EXPECT_GT(count(joined, 0xAA00AA), 200u);
+        EXPECT_GT(count(joined, 0x00AA00), 50u);
+    }
+}
+
 // A track kept as it grows draws what its points alone draw, pixel for
 // pixel, on any map: it only passes over the runs of steps off the map.
 TEST(MapMarks, AKeptTrackDrawsWhatItsPointsDraw) {
