@@ -32,6 +32,7 @@
 #include "render/frame.hpp"
 #include "render/ghost.hpp"
 #include "render/heading_cue.hpp"
+#include "render/map_ground.hpp"
 #include "render/map_view.hpp"
 #include "render/moving_map.hpp"
 
@@ -107,29 +108,32 @@ Pose cockpit(const FlightContext&) { return {cruising(), std::nullopt, ScreenPan
 // Everything the aids draw for a pose, made once.
 struct AidsOn {
     MapLayer layer;
+    MapGround ground;
     GhostModel ghost;
     WorldPoint start;
-    std::vector<MapTrackPoint> track, ghost_track;
+    MapTrack track, ghost_track;
     std::vector<PanelLine> note;
 
     explicit AidsOn(const FlightContext& context)
         : layer(context.terrain),
           ghost(context.aircraft),
+          track(static_cast<float>(context.terrain.width()), static_cast<float>(context.terrain.height())),
+          ghost_track(track),
           start(start_position(context.terrain)),
           note(confirmation_lines(2, false, 14.2f, -1.2f)) {}
 
     AidsFrame frame(const FlightState& flight, float rotor) {
         // A minute behind the helicopter, ten samples a second, and the best
-        // run's line a little to the side, on to as far again ahead.
-        track.clear();
-        ghost_track.clear();
+        // run's line a little to the side, on to as far again ahead: made
+        // once, as the program keeps them.
         const float back_x = -std::sin(flight.heading), back_z = -std::cos(flight.heading);
-        for (int i = 600; i >= 0; --i) {
+        const bool made = !track.empty();
+        for (int i = 600; i >= 0 && !made; --i) {
             const float d = 2.4f * static_cast<float>(i);
             track.push_back({.x = flight.x + back_x * d, .z = flight.z + back_z * d, .colour = kMapTrackColour,
                              .breaks = false});
         }
-        for (int i = -600; i <= 600; ++i) {
+        for (int i = -600; i <= 600 && !made; ++i) {
             const float d = 2.4f * static_cast<float>(i);
             ghost_track.push_back({.x = flight.x + back_x * d + 3, .z = flight.z + back_z * d,
                                    .colour = kMapGhostTrackColour, .breaks = false});
@@ -142,12 +146,13 @@ struct AidsOn {
                                  .altitude = flight.altitude, .heading = flight.heading};
         aids.ghost_model = &ghost;
         aids.map = MovingMap{.layer = &layer,
+                             .ground = &ground,
                              .size = MapSize::Corner,
                              .heading_up = true,
                              .zoom = kDefaultMapZoom,
                              .start = start,
-                             .track = track,
-                             .ghost_track = ghost_track,
+                             .track = &track,
+                             .ghost_track = &ghost_track,
                              .ghost = aids.ghost};
         aids.note = note;
         return aids;
@@ -192,7 +197,7 @@ void part(benchmark::State& state, Part which) {
     const AidsFrame frame = aids.frame(pose.flight, 0.3f);
     const Camera camera = Camera::chase(fb.height, context.terrain, pose.flight, *pose.orbit);
     MovingMap map = *frame.map;
-    if (which == Part::Map) map.track = map.ghost_track = {};
+    if (which == Part::Map) map.track = map.ghost_track = nullptr;
     for (auto _ : state) {
         switch (which) {
         case Part::Cue: draw_heading_cue(fb, context.text_scale, pose.flight, camera); break;

@@ -25,7 +25,9 @@ TrainingAids::TrainingAids(const FlightContext& context, const PlayerSetup& setu
       keypad_zooms_(keypad_zooms(setup.settings)),
       remember_(setup.remember_aids),
       remembered_course_(setup.settings.course),
-      terrain_digest_(context.terrain.digest()) {
+      terrain_digest_(context.terrain.digest()),
+      ghost_track_(static_cast<float>(context.terrain.width()), static_cast<float>(context.terrain.height())),
+      track_(static_cast<float>(context.terrain.width()), static_cast<float>(context.terrain.height())) {
     if (!setup.courses.empty()) {
         courses_ = CourseList::of(setup.courses, context.terrain);
         if (!courses_.problems.empty()) {
@@ -34,6 +36,7 @@ TrainingAids::TrainingAids(const FlightContext& context, const PlayerSetup& setu
             note(std::string("CURSO IGNORADO: ").append(courses_.problems.front()), more);
         }
     }
+    course_panel_ = courses_.courses.size() > 1 && !remembered_course_.empty();
     const KeyNames keys = key_names(setup.settings);
     course_keys_ = keys.course_previous + "/" + keys.course_next;
     // An hour of samples, and the point where the helicopter is now.
@@ -70,7 +73,10 @@ std::optional<std::size_t> TrainingAids::read_input(const FrameWindow& window, b
         if (pressed(window, Key::PageDown)) picked = (course_ + 1) % n;
         else if (pressed(window, Key::PageUp)) picked = (course_ + n - 1) % n;
     }
-    if (picked) remembered_course_ = courses_.courses[*picked].name;
+    if (picked) {
+        remembered_course_ = courses_.courses[*picked].name;
+        course_panel_ = true;
+    }
     if (aids_ != before || picked) remember();
     return picked;
 }
@@ -177,7 +183,7 @@ void TrainingAids::finish(const FlightContext& context) {
 }
 
 bool TrainingAids::shown(ScreenPanel panel) const {
-    return aids_.any() || (panel == ScreenPanel::Briefing && courses_.courses.size() > 1);
+    return aids_.any() || (panel == ScreenPanel::Briefing && course_panel_);
 }
 
 void TrainingAids::draw(FlightContext& context, float rotor_phase, ScreenPanel panel,
@@ -202,20 +208,20 @@ void TrainingAids::draw(FlightContext& context, float rotor_phase, ScreenPanel p
     if (aids_.map) {
         if (!layer_) layer_.emplace(context.terrain);
         frame.map = MovingMap{.layer = &*layer_,
+                              .ground = &ground_,
                               .size = large_map_ ? MapSize::Large : MapSize::Corner,
                               .heading_up = aids_.map_orientation == MapOrientation::Heading,
                               .zoom = aids_.map_zoom,
                               .start = start_position(context.terrain),
-                              .track = track_,
-                              .ghost_track = aids_.ghost ? std::span<const MapTrackPoint>(ghost_track_)
-                                                         : std::span<const MapTrackPoint>(),
+                              .track = &track_,
+                              .ghost_track = aids_.ghost ? &ghost_track_ : nullptr,
                               .ghost = ghost};
     }
     // The completion's results say what the last note would.
     if (confirmation_until_ && now_ns < *confirmation_until_ && aids_.confirmations && panel == ScreenPanel::None)
         frame.note = confirmation_;
     if (panel == ScreenPanel::Completion && aids_.any()) frame.below_panel = results_;
-    if (panel == ScreenPanel::Briefing && courses_.courses.size() > 1) frame.below_panel = course_lines_;
+    if (panel == ScreenPanel::Briefing && course_panel_) frame.below_panel = course_lines_;
 
     std::optional<ChaseRequest> chase;
     if (context.chase_view) chase.emplace(ChaseRequest{context.aircraft, context.orbit, rotor_phase});

@@ -15,6 +15,7 @@
 #include "render/aids_frame.hpp"
 #include "render/frame.hpp"
 #include "render/ghost.hpp"
+#include "render/map_ground.hpp"
 #include "render/map_view.hpp"
 #include "training/best_run.hpp"
 #include "training/run_log.hpp"
@@ -25,7 +26,7 @@ namespace vh {
 // the checkpoint confirmations, the ghost of the best run, the results of
 // a completed flight and the best runs kept between flights; and the
 // courses the briefing offers. Each aid has a key and is remembered in the
-// settings; with every aid off and no course to pick, a frame is drawn as
+// settings; with every aid off and no course picked, a frame is drawn as
 // without them.
 class TrainingAids {
 public:
@@ -54,6 +55,10 @@ public:
 
     // Whether a frame with this panel shows anything of the aids.
     bool shown(ScreenPanel panel) const;
+    // Whether the briefing lists the courses: once the player has turned
+    // through them, or when the settings name one; the first briefing is
+    // otherwise the same as without courses.
+    bool course_panel() const { return course_panel_; }
 
     // The frame with the aids, `time` seconds into the flight.
     void draw(FlightContext& context, float rotor_phase, ScreenPanel panel, std::span<const std::string_view> hints,
@@ -91,15 +96,16 @@ private:
     CourseList courses_;
     std::size_t course_ = 0;
     std::string remembered_course_;
+    bool course_panel_ = false;
     bool large_map_ = false;
 
     std::uint64_t terrain_digest_;
     std::optional<std::uint64_t> best_route_;  // the route whose best was looked for
     std::optional<BestRun> best_;
-    std::vector<MapTrackPoint> ghost_track_;
+    MapTrack ghost_track_;
 
     RunLog log_;
-    std::vector<MapTrackPoint> track_;
+    MapTrack track_;
     std::vector<PanelLine> confirmation_;
     std::optional<std::int64_t> confirmation_until_;
     std::vector<PanelLine> results_;
@@ -107,6 +113,7 @@ private:
     std::string course_keys_;  // "PGUP/PGDN"
 
     std::optional<MapLayer> layer_;
+    MapGround ground_;
     std::optional<GhostModel> ghost_model_;
     std::optional<std::vector<std::string>> note_;
 };

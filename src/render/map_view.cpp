@@ -8,11 +8,15 @@
 
 #include "core/numeric.hpp"
 #include "render/colour.hpp"
+#include "render/map_ground.hpp"
 #include "render/pixel_fill.hpp"
 #include "render/text.hpp"
 
 namespace vh {
 namespace {
+
+// The last number given to a map layer (the program runs on one thread).
+std::uint64_t last_layer_id = 0;
 
 // A map wider than this many repeats of the world shows only this many of
 // each mark's repeats around its centre: far more than any map needs.
@@ -24,10 +28,7 @@ struct WorldBox {
     float x0, z0, x1, z1;
 };
 
-bool usable(const MapTransform& map) {
-    return std::isfinite(map.scale) && map.scale > 0 && std::isfinite(map.up) && std::isfinite(map.centre.x) &&
-           std::isfinite(map.centre.z) && map.world_width > 0 && map.world_depth > 0 && !map.area.empty();
-}
+bool usable(const MapTransform& map) { return map.usable(); }
 
 WorldBox world_box(const MapTransform& map, float margin) {
     const float l = static_cast<float>(map.area.left) - margin, r = static_cast<float>(map.area.right) + margin;
@@ -92,17 +93,145 @@ Clip map_clip(const Framebuffer& fb, const MapTransform& map) {
             std::min<std::int64_t>(map.area.right, fb.width), std::min<std::int64_t>(map.area.bottom, fb.height)};
 }
 
-// A fixed-point coordinate with 32 bits of fraction, wrapped into a
-// repeating length: walking a row of the map is then one addition and one
-// comparison per axis and pixel.
-std::uint64_t fixed_wrapped(double v, std::uint32_t length) {
-    const double l = length;
-    double r = std::fmod(v, l);
-    if (r < 0) r += l;
-    const double f = r * 4294967296.0;
-    const std::uint64_t top = (std::uint64_t{length} << 32) - 1;
-    return f >= static_cast<double>(top) || !(f >= 0) ? (f >= 0 ? top : 0) : static_cast<std::uint64_t>(f);
+// The step from q to p the short way round the terrain, as a track takes it.
+// Track points lie on the terrain: one step of wrap is mostly enough.
+WorldPoint track_step(const MapTrackPoint& q, const MapTrackPoint& p, float w, float d) {
+    float dx = p.x - q.x, dz = p.z - q.z;
+    dx += dx >= w / 2 ? -w : dx < -w / 2 ? w : 0.0f;
+    dz += dz >= d / 2 ? -d : dz < -d / 2 ? d : 0.0f;
+    if (!(std::fabs(dx) < w / 2 && std::fabs(dz) < d / 2)) {
+        dx = shortest_offset(q.x, p.x, w);
+        dz = shortest_offset(q.z, p.z, d);
+    }
+    return {dx, dz};
 }
+
+// The steps of a track on one map. A track is thousands of short steps.
+// When the map shows less than half the world each way, a step shorter than
+// a quarter of it meets the map at its repeat nearest the centre or not at
+// all: each is placed by one rounding and tested against the map's box of
+// world positions before it is drawn. Anything else takes the general way.
+class TrackSteps {
+public:
+    TrackSteps(Framebuffer& framebuffer, const MapTransform& map, float thickness)
+        : fb_(framebuffer),
+          map_(map),
+          thickness_(thickness),
+          view_(world_box(map, thickness + 1)),
+          one_repeat_(view_.x1 - view_.x0 < map.world_width / 2 && view_.z1 - view_.z0 < map.world_depth / 2),
+          cx_((static_cast<float>(map.area.left) + static_cast<float>(map.area.right)) / 2),
+          cy_((static_cast<float>(map.area.top) + static_cast<float>(map.area.bottom)) / 2),
+          a_(map.scale * std::cos(map.up)),
+          b_(map.scale * std::sin(map.up)) {}
+
+    // The steps into points[first] to points[last - 1].
+    void draw(std::span<const MapTrackPoint> points, std::size_t first, std::size_t last) const {
+        const float w = map_.world_width, d = map_.world_depth;
+        Chord chord;
+        for (std::size_t i = first; i < last; ++i) {
+            const MapTrackPoint& p = points[i];
+            if (p.breaks) {
+                flush(chord);
+                continue;
+            }
+            const MapTrackPoint& q = points[i - 1];
+            const auto [dx, dz] = track_step(q, p, w, d);
+            if (!one_repeat_ || !(std::fabs(dx) < w / 4 && std::fabs(dz) < d / 4)) {
+                flush(chord);
+                draw_map_line(fb_, map_, {q.x, q.z}, {q.x + dx, q.z + dz}, thickness_, p.colour);
+                continue;
+            }
+            // The repeat of q within half the world of the centre (points on
+            // the terrain and a centre near it are at most one repeat away).
+            const auto nearest = [](float v, float centre, float length) {
+                for (int k = 0; k < 4 && v - centre >= length / 2; ++k) v -= length;
+                for (int k = 0; k < 4 && v - centre < -length / 2; ++k) v += length;
+                return v;
+            };
+            const float x0 = nearest(q.x, map_.centre.x, w), z0 = nearest(q.z, map_.centre.z, d);
+            if (!(std::fabs(x0 - map_.centre.x) < w / 2 && std::fabs(z0 - map_.centre.z) < d / 2)) {
+                flush(chord);
+                draw_map_line(fb_, map_, {q.x, q.z}, {q.x + dx, q.z + dz}, thickness_, p.colour);
+                continue;
+            }
+            const float x1 = x0 + dx, z1 = z0 + dz;
+            if (std::max(x0, x1) < view_.x0 || std::min(x0, x1) > view_.x1 || std::max(z0, z1) < view_.z0 ||
+                std::min(z0, z1) > view_.z1) {
+                flush(chord);
+                continue;
+            }
+            extend(chord, screen(x0, z0), screen(x1, z1), p.colour);
+        }
+        flush(chord);
+    }
+
+    // Steps a pixel or two long that run on from one another in one colour
+    // are drawn as one line while every point between stays within this
+    // many pixels of it: a track of thousands of steps costs a map a few
+    // dozen lines.
+    static constexpr float kChordTolerance = 0.5f;
+    static constexpr std::size_t kMostBetween = 16;
+
+private:
+    struct Chord {
+        ScreenPoint from{}, to{};
+        std::uint32_t colour = 0;
+        std::array<ScreenPoint, kMostBetween> between{};
+        std::size_t count = 0;
+        bool open = false;
+    };
+
+    // Whether every point between lies within the tolerance of the line
+    // from `from` to `to`, and between its ends.
+    static bool holds(const Chord& chord, ScreenPoint to) {
+        const float ux = to.x - chord.from.x, uy = to.y - chord.from.y;
+        const float length2 = ux * ux + uy * uy;
+        const float tolerance2 = kChordTolerance * kChordTolerance;
+        for (std::size_t k = 0; k <= chord.count; ++k) {
+            const ScreenPoint& p = k < chord.count ? chord.between[k] : chord.to;
+            const float px = p.x - chord.from.x, py = p.y - chord.from.y;
+            const float along = px * ux + py * uy;
+            const float across = px * uy - py * ux;
+            if (!(along >= 0 && along <= length2 && across * across <= tolerance2 * length2)) return false;
+        }
+        return true;
+    }
+
+    void extend(Chord& chord, ScreenPoint from, ScreenPoint to, std::uint32_t colour) const {
+        // A step runs on from the chord when it starts where the chord ends
+        // (each end is placed on its own, so within a hair of it).
+        const bool runs_on = chord.open && chord.colour == colour && chord.count < kMostBetween &&
+                             std::fabs(from.x - chord.to.x) < 1e-3f && std::fabs(from.y - chord.to.y) < 1e-3f;
+        if (runs_on && holds(chord, to)) {
+            chord.between[chord.count++] = chord.to;
+            chord.to = to;
+            return;
+        }
+        flush(chord);
+        chord.from = from;
+        chord.to = to;
+        chord.colour = colour;
+        chord.open = true;
+    }
+
+    void flush(Chord& chord) const {
+        if (chord.open) draw_line(fb_, map_.area, chord.from, chord.to, thickness_, chord.colour);
+        chord.open = false;
+        chord.count = 0;
+    }
+
+    ScreenPoint screen(float x, float z) const {
+        const float dx = x - map_.centre.x, dz = z - map_.centre.z;
+        return {cx_ + a_ * dx - b_ * dz, cy_ - (b_ * dx + a_ * dz)};
+    }
+
+    Framebuffer& fb_;
+    const MapTransform& map_;
+    float thickness_;
+    WorldBox view_;
+    bool one_repeat_;
+    float cx_, cy_, a_, b_;
+};
 
 }  // namespace
 
@@ -114,7 +243,7 @@ float shortest_offset(float from, float to, float length) {
 }
 
 MapLayer::MapLayer(const Terrain& terrain, MapShading shading)
-    : width_(terrain.width()), depth_(terrain.height()), colours_(std::size_t{width_} * depth_) {
+    : id_(++last_layer_id), width_(terrain.width()), depth_(terrain.height()), colours_(std::size_t{width_} * depth_) {
     const auto& heights = terrain.heights();
     const auto& colours = terrain.colours();
     const auto& palette = terrain.palette();
@@ -174,6 +303,11 @@ WorldPoint MapTransform::wrapped(WorldPoint p) const {
     return {wrap_float(p.x, world_width), wrap_float(p.z, world_depth)};
 }
 
+bool MapTransform::usable() const {
+    return std::isfinite(scale) && scale > 0 && std::isfinite(up) && std::isfinite(centre.x) && std::isfinite(centre.z) &&
+           world_width > 0 && world_depth > 0 && !area.empty();
+}
+
 bool MapTransform::contains(ScreenPoint s) const {
     return static_cast<float>(area.left) <= s.x && s.x < static_cast<float>(area.right) &&
            static_cast<float>(area.top) <= s.y && s.y < static_cast<float>(area.bottom);
@@ -202,39 +336,11 @@ std::size_t each_image(const MapTransform& map, WorldPoint p, float margin, std:
 void draw_map_terrain(Framebuffer& framebuffer, const MapLayer& layer, const MapTransform& map) {
     const Clip clip = map_clip(framebuffer, map);
     if (clip.empty() || !usable(map) || layer.width() == 0 || layer.depth() == 0) return;
-    const std::uint32_t w = layer.width(), d = layer.depth();
-    const std::uint64_t wrap_x = std::uint64_t{w} << 32, wrap_z = std::uint64_t{d} << 32;
-    // One pixel to the right moves the world point by (cos up, -sin up) /
-    // scale; one down by (-sin up, -cos up) / scale.
-    const double s = std::sin(static_cast<double>(map.up)), c = std::cos(static_cast<double>(map.up));
-    const double k = 1.0 / static_cast<double>(map.scale);
-    const std::uint64_t step_x = fixed_wrapped(c * k, w), step_z = fixed_wrapped(-s * k, d);
-    const double cx = (static_cast<double>(map.area.left) + static_cast<double>(map.area.right)) / 2;
-    const double cy = (static_cast<double>(map.area.top) + static_cast<double>(map.area.bottom)) / 2;
-    for (std::int64_t y = clip.top; y < clip.bottom; ++y) {
-        const double u = (static_cast<double>(clip.left) + 0.5 - cx) * k;
-        const double v = (cy - (static_cast<double>(y) + 0.5)) * k;
-        std::uint64_t fx = fixed_wrapped(map.centre.x + u * c + v * s, w);
-        std::uint64_t fz = fixed_wrapped(map.centre.z - u * s + v * c, d);
-        std::uint32_t* row = framebuffer.pixels.data() + static_cast<std::size_t>(y) * framebuffer.width;
-        if (step_z == 0) {
-            // North up (the usual map): a row of the frame is a row of cells.
-            const std::uint32_t* cells = layer.row(static_cast<std::uint32_t>(fz >> 32));
-            for (std::int64_t x = clip.left; x < clip.right; ++x) {
-                row[x] = cells[fx >> 32];
-                fx += step_x;
-                if (fx >= wrap_x) fx -= wrap_x;
-            }
-            continue;
-        }
-        for (std::int64_t x = clip.left; x < clip.right; ++x) {
-            row[x] = layer.colour(static_cast<std::uint32_t>(fx >> 32), static_cast<std::uint32_t>(fz >> 32));
-            fx += step_x;
-            if (fx >= wrap_x) fx -= wrap_x;
-            fz += step_z;
-            if (fz >= wrap_z) fz -= wrap_z;
-        }
-    }
+    const MapGrid grid(layer, map);
+    for (std::int64_t y = clip.top; y < clip.bottom; ++y)
+        grid.sample(clip.left - map.area.left, y - map.area.top, static_cast<std::size_t>(clip.right - clip.left),
+                    framebuffer.pixels.data() + static_cast<std::size_t>(y) * framebuffer.width +
+                        static_cast<std::size_t>(clip.left));
 }
 
 void draw_map_border(Framebuffer& framebuffer, const PixelRect& area, std::uint32_t thickness, std::uint32_t colour) {
@@ -298,54 +404,79 @@ void draw_map_track(Framebuffer& framebuffer, const MapTransform& map, std::span
                     float thickness) {
     const Clip clip = map_clip(framebuffer, map);
     if (clip.empty() || !usable(map) || points.size() < 2) return;
-    const float w = map.world_width, d = map.world_depth;
-    // A track is thousands of short steps. When the map shows less than
-    // half the world each way, a step shorter than a quarter of it meets
-    // the map at its repeat nearest the centre or not at all: each is
-    // placed by one rounding and tested against the map's box of world
-    // positions before it is drawn. Anything else takes the general way.
-    const WorldBox view = world_box(map, thickness + 1);
-    const bool one_repeat = view.x1 - view.x0 < w / 2 && view.z1 - view.z0 < d / 2;
-    const float cx = (static_cast<float>(map.area.left) + static_cast<float>(map.area.right)) / 2;
-    const float cy = (static_cast<float>(map.area.top) + static_cast<float>(map.area.bottom)) / 2;
-    const float a = map.scale * std::cos(map.up), b = map.scale * std::sin(map.up);
-    const auto screen = [&](float x, float z) {
-        const float dx = x - map.centre.x, dz = z - map.centre.z;
-        return ScreenPoint{cx + a * dx - b * dz, cy - (b * dx + a * dz)};
+    // In the runs a kept track's boxes cover, so that both draw the same.
+    const TrackSteps steps(framebuffer, map, thickness);
+    for (std::size_t first = 1; first < points.size(); first += MapTrack::kRun)
+        steps.draw(points, first, std::min(first + MapTrack::kRun, points.size()));
+}
+
+void MapTrack::push_back(const MapTrackPoint& point) {
+    const std::size_t n = points_.size();
+    // Where the run's line puts the point: the step from the point before
+    // it, taken the short way, added to where that one was put. A point
+    // after one that is not a number starts again where it lies.
+    WorldPoint joined{point.x, point.z};
+    if (n > 0) {
+        const WorldPoint step = track_step(points_.back(), point, world_width_, world_depth_);
+        const WorldPoint after{joined_.back().x + step.x, joined_.back().z + step.z};
+        if (std::isfinite(after.x) && std::isfinite(after.z)) joined = after;
+    }
+    const auto grow = [](Box& box, WorldPoint p) {
+        box = {std::min(box.x0, p.x), std::min(box.z0, p.z), std::max(box.x1, p.x), std::max(box.z1, p.z)};
     };
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const MapTrackPoint& p = points[i];
-        if (p.breaks) continue;
-        const MapTrackPoint& q = points[i - 1];
-        // Track points lie on the terrain: one step of wrap is enough.
-        float dx = p.x - q.x, dz = p.z - q.z;
-        dx += dx >= w / 2 ? -w : dx < -w / 2 ? w : 0.0f;
-        dz += dz >= d / 2 ? -d : dz < -d / 2 ? d : 0.0f;
-        if (!(std::fabs(dx) < w / 2 && std::fabs(dz) < d / 2)) {
-            dx = shortest_offset(q.x, p.x, w);
-            dz = shortest_offset(q.z, p.z, d);
-        }
-        if (!one_repeat || !(std::fabs(dx) < w / 4 && std::fabs(dz) < d / 4)) {
-            draw_map_line(framebuffer, map, {q.x, q.z}, {q.x + dx, q.z + dz}, thickness, p.colour);
+    if (n % kRun != 0) {
+        grow(boxes_.back(), joined);
+    } else {
+        // The first point of a run ends the run before it too, and the new
+        // run starts where the point lies.
+        if (n > 0) grow(boxes_.back(), joined);
+        joined = {point.x, point.z};
+        boxes_.push_back({joined.x, joined.z, joined.x, joined.z});
+    }
+    points_.push_back(point);
+    joined_.push_back(joined);
+}
+
+void MapTrack::pop_back() {
+    if (points_.empty()) return;
+    points_.pop_back();
+    joined_.pop_back();
+    if (points_.size() % kRun == 0) boxes_.pop_back();
+}
+
+void MapTrack::clear() {
+    points_.clear();
+    joined_.clear();
+    boxes_.clear();
+}
+
+void MapTrack::reserve(std::size_t points) {
+    points_.reserve(points);
+    joined_.reserve(points);
+    boxes_.reserve(points / kRun + 1);
+}
+
+void draw_map_track(Framebuffer& framebuffer, const MapTransform& map, const MapTrack& track, float thickness) {
+    const Clip clip = map_clip(framebuffer, map);
+    if (clip.empty() || !usable(map) || track.size() < 2 || !std::isfinite(thickness)) return;
+    if (track.world_width() != map.world_width || track.world_depth() != map.world_depth)
+        return draw_map_track(framebuffer, map, track.points(), thickness);
+    const TrackSteps steps(framebuffer, map, thickness);
+    // A run whose box no repeat of brings near the map draws nothing there.
+    const WorldBox view = world_box(map, thickness + 2);
+    const auto meets = [](float lo, float hi, float view_lo, float view_hi, float length) {
+        return std::ceil((view_lo - hi) / length) <= std::floor((view_hi - lo) / length);
+    };
+    const std::span<const MapTrack::Box> boxes = track.boxes();
+    for (std::size_t r = 0; r < boxes.size(); ++r) {
+        const MapTrack::Box& b = boxes[r];
+        // A box that is not a number is drawn the long way.
+        const bool finite = std::isfinite(b.x0 + b.x1 + b.z0 + b.z1);
+        if (finite && !(meets(b.x0, b.x1, view.x0, view.x1, map.world_width) &&
+                        meets(b.z0, b.z1, view.z0, view.z1, map.world_depth)))
             continue;
-        }
-        // The repeat of q within half the world of the centre (points on the
-        // terrain and a centre near it are at most one repeat away).
-        const auto nearest = [](float v, float centre, float length) {
-            for (int k = 0; k < 4 && v - centre >= length / 2; ++k) v -= length;
-            for (int k = 0; k < 4 && v - centre < -length / 2; ++k) v += length;
-            return v;
-        };
-        const float x0 = nearest(q.x, map.centre.x, w), z0 = nearest(q.z, map.centre.z, d);
-        if (!(std::fabs(x0 - map.centre.x) < w / 2 && std::fabs(z0 - map.centre.z) < d / 2)) {
-            draw_map_line(framebuffer, map, {q.x, q.z}, {q.x + dx, q.z + dz}, thickness, p.colour);
-            continue;
-        }
-        const float x1 = x0 + dx, z1 = z0 + dz;
-        if (std::max(x0, x1) < view.x0 || std::min(x0, x1) > view.x1 || std::max(z0, z1) < view.z0 ||
-            std::min(z0, z1) > view.z1)
-            continue;
-        draw_line(framebuffer, map.area, screen(x0, z0), screen(x1, z1), thickness, p.colour);
+        const std::size_t first = r * MapTrack::kRun + 1;
+        steps.draw(track.points(), first, std::min(first + MapTrack::kRun, track.size()));
     }
 }
 

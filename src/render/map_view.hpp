@@ -49,8 +49,12 @@ public:
     std::uint32_t colour(std::uint32_t x, std::uint32_t z) const { return colours_[std::size_t{z} * width_ + x]; }
     // Row z, `width()` colours.
     const std::uint32_t* row(std::uint32_t z) const { return colours_.data() + std::size_t{z} * width_; }
+    // A number of this layer's own, kept by its copies: pictures made from
+    // one layer are not taken for another's.
+    std::uint64_t id() const { return id_; }
 
 private:
+    std::uint64_t id_;
     std::uint32_t width_ = 0;
     std::uint32_t depth_ = 0;
     std::vector<std::uint32_t> colours_;
@@ -83,6 +87,9 @@ struct MapTransform {
     WorldPoint wrapped(WorldPoint p) const;
     // Whether a frame point lies in the area.
     bool contains(ScreenPoint s) const;
+    // Whether a map can be drawn by it: a finite centre and turn, a positive
+    // scale and world, an area that is not empty.
+    bool usable() const;
 };
 
 // The frame points of every repeat of `p` that lies within `margin` pixels
@@ -145,9 +152,52 @@ struct MapTrackPoint {
 };
 
 // A track: each point joined to the one before it the short way round the
-// terrain, as the flight wraps, in the point's colour.
+// terrain, as the flight wraps, in the point's colour. Short steps that run
+// on in one colour are drawn as one line while the points between stay
+// within half a pixel of it.
 void draw_map_track(Framebuffer& framebuffer, const MapTransform& map, std::span<const MapTrackPoint> points,
                     float thickness);
+
+// A track that grows as it is flown and is drawn every frame: its points
+// and, for each run of kRun steps, a box of world positions that holds the
+// run's line (its points joined the short way from where the run's first
+// point lies), so that a frame passes over the runs that lie wholly off
+// the map at once, however long the track grows.
+class MapTrack {
+public:
+    static constexpr std::size_t kRun = 64;
+
+    // The world the track wraps in, as the map that draws it repeats.
+    MapTrack(float world_width, float world_depth) : world_width_(world_width), world_depth_(world_depth) {}
+
+    void push_back(const MapTrackPoint& point);
+    // Takes the last point off (a run's box may stay as large as it was).
+    void pop_back();
+    void clear();
+    void reserve(std::size_t points);
+
+    std::span<const MapTrackPoint> points() const { return points_; }
+    std::size_t size() const { return points_.size(); }
+    bool empty() const { return points_.empty(); }
+    float world_width() const { return world_width_; }
+    float world_depth() const { return world_depth_; }
+
+    // The box of run r: the steps into points r * kRun + 1 to (r + 1) * kRun.
+    struct Box {
+        float x0, z0, x1, z1;
+    };
+    std::span<const Box> boxes() const { return boxes_; }
+
+private:
+    float world_width_, world_depth_;
+    std::vector<MapTrackPoint> points_;
+    std::vector<WorldPoint> joined_;  // each point where its run's line puts it
+    std::vector<Box> boxes_;
+};
+
+// The same track as the points alone would draw it, passing over the runs
+// off the map.
+void draw_map_track(Framebuffer& framebuffer, const MapTransform& map, const MapTrack& track, float thickness);
 
 // An arrow pointing along `heading`, `half_length` pixels from its centre
 // to its tip, with a dark outline: the helicopter.

@@ -6,6 +6,7 @@
 
 #include "core/framebuffer.hpp"
 #include "flight/flight.hpp"
+#include "render/map_ground.hpp"
 #include "render/map_view.hpp"
 #include "training/track.hpp"
 #include "training/training.hpp"
@@ -29,12 +30,15 @@ inline constexpr std::uint32_t kMapGhostTrackColour = 0x8CC8FF;
 
 struct MovingMap {
     const MapLayer* layer = nullptr;
+    // The ground kept from the frame before, when the map is drawn every
+    // frame; none samples it afresh.
+    MapGround* ground = nullptr;
     MapSize size = MapSize::Corner;
     bool heading_up = false;  // otherwise north (+z) up
     std::uint32_t zoom = kDefaultMapZoom;
     WorldPoint start;                          // where the route's offsets count from
-    std::span<const MapTrackPoint> track;      // flown so far
-    std::span<const MapTrackPoint> ghost_track;  // the best run's, whole
+    const MapTrack* track = nullptr;        // flown so far
+    const MapTrack* ghost_track = nullptr;  // the best run's, whole
     std::optional<TrackSample> ghost;          // where the best run was now
 };
 

@@ -73,6 +73,29 @@ void draw_line(Framebuffer& fb, const PixelRect& clip, ScreenPoint a, ScreenPoin
     const bool along_x = std::fabs(dx) >= std::fabs(dy);
     const float step_x = steps == 0 ? 0.0f : dx / static_cast<float>(steps);
     const float step_y = steps == 0 ? 0.0f : dy / static_cast<float>(steps);
+    // Most lines (a track's short steps) lie wholly inside: their pixels are
+    // set without a test each. Every step's pixel lies between the ends'
+    // pixels, give or take one for the rounding of the steps.
+    const std::int64_t ax = pixel_of(a.x), ay = pixel_of(a.y), bx = pixel_of(b.x), by = pixel_of(b.y);
+    const std::int64_t reach_x = along_x ? 1 : before + 1, reach_y = along_x ? before + 1 : 1;
+    if (std::min(ax, bx) - reach_x >= bb.left && std::max(ax, bx) + reach_x + width <= bb.right &&
+        std::min(ay, by) - reach_y >= bb.top && std::max(ay, by) + reach_y + width <= bb.bottom) {
+        std::uint32_t* const pixels = fb.pixels.data();
+        const auto stride = static_cast<std::int64_t>(fb.width);
+        for (std::int64_t i = 0; i <= steps; ++i) {
+            const float t = static_cast<float>(i);
+            const std::int64_t x = pixel_of(a.x + step_x * t);
+            const std::int64_t y = pixel_of(a.y + step_y * t);
+            if (along_x) {
+                std::uint32_t* p = pixels + (y - before) * stride + x;
+                for (std::int64_t k = 0; k < width; ++k, p += stride) *p = colour;
+            } else {
+                std::uint32_t* p = pixels + y * stride + x - before;
+                for (std::int64_t k = 0; k < width; ++k) p[k] = colour;
+            }
+        }
+        return;
+    }
     for (std::int64_t i = 0; i <= steps; ++i) {
         const float t = static_cast<float>(i);
         const std::int64_t x = pixel_of(a.x + step_x * t);

@@ -437,5 +437,59 @@ TEST(TrainingAidsSession, ACourseIsPickedAtTheBriefingRememberedAndFlownAtTheNex
     EXPECT_EQ(started.aids().course(), 1u);
 }
 
+TEST(TrainingAidsSession, TheBriefingListsTheCoursesOnlyOncePickedOrRemembered) {
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "routes");
+    dir.write("routes/02-quadrado.route", std::string("point, 30, 0\npoint, 30, 40\n; trigger data begins\nIF\n"
+                                                      "reached, 1\nTHEN\nadvance, 1\nIF\nreached, 2\nTHEN\n"
+                                                      "advance, 2\n<\n; trigger data ends\n"));
+    // Each frame's pixels, and whether its briefing listed the courses, with
+    // the courses installed or not and the settings naming one or not.
+    struct Run {
+        std::vector<std::uint64_t> frames;
+        std::vector<bool> listed;
+    };
+    const auto run = [&](bool installed, std::string remembered) {
+        PlayerSetup setup;
+        if (installed) setup.courses = find_courses(dir.path() / "routes");
+        setup.settings.course = std::move(remembered);
+        setup.remember_aids = [](const AidSettings&, std::string_view) { return Status{}; };
+        FlightContext context = test::flight_context();
+        std::vector<ScriptedInput> script{{}, {}, keys({Key::PageDown}), {}, {}};
+        script.push_back({{}, false, std::nullopt, true});
+        ScriptedWindow::Record record;
+        Run out;
+        FlightSession* session = nullptr;
+        ScriptedWindow window(ScriptedWindow::replay(script), record,
+                              [&](int) {
+                                  out.frames.push_back(Digest().add(std::span(
+                                      reinterpret_cast<const std::uint8_t*>(context.framebuffer.pixels.data()),
+                                      context.framebuffer.pixels.size() * 4)).value());
+                                  out.listed.push_back(session->aids().course_panel());
+                              },
+                              std::nullopt);
+        test::SteppingClock stopwatch(1);
+        FlightSession s(context, window, setup, nullptr, stopwatch, kStart);
+        session = &s;
+        for (int n = 1; s.running(); ++n) EXPECT_TRUE(s.frame(kStart + n * kFrameNs));
+        return out;
+    };
+    const Run without = run(false, ""), with = run(true, ""), named = run(true, "02-quadrado.route");
+    ASSERT_EQ(with.frames.size(), without.frames.size());
+    ASSERT_GE(with.frames.size(), 4u);
+    // Frame n reads the keys of update n - 1: until PageDown is read, the
+    // briefing is the one without courses, pixel for pixel.
+    for (std::size_t n = 0; n < 3; ++n) {
+        EXPECT_EQ(with.frames[n], without.frames[n]) << n;
+        EXPECT_FALSE(with.listed[n]) << n;
+    }
+    EXPECT_TRUE(with.listed[3]);
+    EXPECT_NE(with.frames[3], without.frames[3]);
+    EXPECT_FALSE(without.listed.back());
+    // A course the settings name is listed from the first frame on.
+    EXPECT_TRUE(named.listed.front());
+    EXPECT_NE(named.frames.front(), without.frames.front());
+}
+
 }  // namespace
 }  // namespace vh::training_aids_test

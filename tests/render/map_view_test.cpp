@@ -240,6 +240,95 @@ TEST(MapMarks, ATrackLooksTheSameFromAnyRepeatOfTheCentreAndAtAnySize) {
     EXPECT_GT(count(wide, 0xAA00AA), 10 * count(tile, 0xAA00AA) / 2);
 }
 
+// Short steps that run on from one another are drawn as longer lines while
+// the points between stay within half a pixel: every pixel so drawn lies
+// within a pixel of the steps drawn one by one, and the other way round,
+// through bends, a hairpin and a change of colour.
+TEST(MapMarks, ATracksStepsJoinedIntoLongerLinesStayWithinAPixelOfThem) {
+    std::vector<MapTrackPoint> track;
+    for (int i = 0; i < 600; ++i) {
+        const float t = static_cast<float>(i) * 0.02f;
+        // Out along a wave, then round and round a circle of three units, then
+        // a hairpin back.
+        const float a = (t - 6) * 3.2f;
+        const float x = t < 6 ? 12 + 6 * t : t < 10 ? 48 + 3 * std::sin(a) : 48 - 6 * (t - 10);
+        const float z = t < 6 ? 30 + 3 * std::sin(t) : t < 10 ? 29 + 3 * std::cos(a) : 28;
+        track.push_back({.x = x, .z = z, .colour = i < 520 ? 0xAA00AAu : 0x00AA00u, .breaks = false});
+    }
+    for (const float up : {0.0f, 0.7f}) {
+        const MapTransform map = transform({0, 0, 300, 300}, {32, 32}, 7, up, 128);
+        Framebuffer joined = paper(300, 300), one_by_one = paper(300, 300);
+        // Lines a pixel wide, where a pixel more shows.
+        draw_map_track(joined, map, track, 1);
+        for (std::size_t i = 1; i < track.size(); ++i)
+            draw_line(one_by_one, map.area, map.to_screen({track[i - 1].x, track[i - 1].z}),
+                      map.to_screen({track[i].x, track[i].z}), 1, track[i].colour);
+        const auto near = [](const Framebuffer& fb, std::uint32_t x, std::uint32_t y, std::uint32_t colour) {
+            for (std::uint32_t v = y == 0 ? 0 : y - 1; v <= std::min(y + 1, fb.height - 1); ++v)
+                for (std::uint32_t u = x == 0 ? 0 : x - 1; u <= std::min(x + 1, fb.width - 1); ++u)
+                    if (fb.at(u, v) == colour) return true;
+            return false;
+        };
+        for (std::uint32_t y = 0; y < 300; ++y) {
+            for (std::uint32_t x = 0; x < 300; ++x) {
+                if (joined.at(x, y) != kPaper) {
+                    ASSERT_TRUE(near(one_by_one, x, y, joined.at(x, y))) << x << "," << y << " up " << up;
+                }
+                if (one_by_one.at(x, y) != kPaper) {
+                    ASSERT_TRUE(near(joined, x, y, one_by_one.at(x, y))) << x << "," << y << " up " << up;
+                }
+            }
+        }
+        EXPECT_GT(count(joined, 0xAA00AA), 200u);
+        EXPECT_GT(count(joined, 0x00AA00), 50u);
+    }
+}
+
+// A track kept as it grows draws what its points alone draw, pixel for
+// pixel, on any map: it only passes over the runs of steps off the map.
+TEST(MapMarks, AKeptTrackDrawsWhatItsPointsDraw) {
+    MapTrack kept(64, 64);
+    std::vector<MapTrackPoint> points;
+    const auto add = [&](MapTrackPoint p) {
+        kept.push_back(p);
+        points.push_back(p);
+    };
+    // Long enough for many runs, winding across the world's edges, with a
+    // restart, a jump across the world and a point that is not a number.
+    for (int i = 0; i < 3500; ++i) {
+        const float t = static_cast<float>(i) * 0.01f;
+        const float x = i == 2000 ? std::nanf("") : wrap_float(30 + 6 * t + 8 * std::sin(t), 64);
+        add({.x = i == 2500 ? 3.0f : x, .z = wrap_float(20 + 9 * std::cos(t * 0.7f) - 2 * t, 64), .colour = 0xAA00AA,
+             .breaks = i == 1000});
+    }
+    // The live point, added for a frame and taken off again.
+    add({.x = 1, .z = 1, .colour = 0xAA00AA, .breaks = false});
+    kept.pop_back();
+    points.pop_back();
+    ASSERT_EQ(kept.size(), points.size());
+    struct Case {
+        WorldPoint centre;
+        float scale, up;
+    } cases[] = {{{32, 32}, 6, 0}, {{1, 62}, 9, 0.4f}, {{32 - 64 * 9, 5 + 64 * 3}, 5, 2.2f}, {{40, 10}, 1.5f, 5.9f},
+                 {{20, 50}, 0.6f, 1}};
+    for (const Case& c : cases) {
+        const MapTransform map = transform({20, 10, 220, 170}, c.centre, c.scale, c.up, 64);
+        Framebuffer from_kept = paper(240, 180), from_points = paper(240, 180);
+        draw_map_track(from_kept, map, kept, 2);
+        draw_map_track(from_points, map, points, 2);
+        EXPECT_TRUE(test::same_pixels(from_kept, from_points)) << c.scale << " " << c.up;
+        EXPECT_GT(count(from_kept, 0xAA00AA), 100u) << c.scale << " " << c.up;
+    }
+    // Another world than the map's: drawn the long way, the same again.
+    MapTrack other(32, 64);
+    for (const MapTrackPoint& p : points) other.push_back(p);
+    const MapTransform map = transform({20, 10, 220, 170}, {32, 32}, 6, 0, 64);
+    Framebuffer from_other = paper(240, 180), from_points = paper(240, 180);
+    draw_map_track(from_other, map, other, 2);
+    draw_map_track(from_points, map, points, 2);
+    EXPECT_TRUE(test::same_pixels(from_other, from_points));
+}
+
 TEST(MapMarks, TheArrowPointsAlongTheHeadingAsTheMapIsTurned) {
     struct Case {
         float heading, up;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,11 @@ protected:
         EXPECT_EQ(run.out, "map.png\n");
         return read_rgb_png(dir.file("map.png"));
     }
+    // The row of the whole terrain's picture at `scale` that shows world
+    // depth z: north (+z) is up, as the editor and the moving map show it.
+    static std::size_t row_of(float z, float scale = 1) {
+        return static_cast<std::size_t>(std::floor((256.0f - z) * scale));
+    }
     TempDir dir;
     std::optional<TrainingFlight> flight;
 };
@@ -232,23 +238,25 @@ TEST_F(ResMap, TheColourLayerWithTheRouteOverIt) {
     ASSERT_EQ(picture.height, 256u);
     const auto& points = flight->training.positions();
     const float sx = flight->flight.x, sz = flight->flight.z;
-    // Each waypoint's ring, the confirmation radius straight ahead of it.
+    // Each waypoint's ring, the confirmation radius behind it: below it, as
+    // the route runs up the picture.
     for (const WorldPoint& p : points) {
-        const auto x = static_cast<std::uint32_t>(p.x);
-        const auto z = static_cast<std::uint32_t>(p.z + kConfirmationRadius);
-        EXPECT_EQ(picture.pixels[std::size_t{z} * 256 + x], kMarkerFillColour);
+        const auto x = static_cast<std::size_t>(p.x);
+        EXPECT_EQ(picture.pixels[row_of(p.z - kConfirmationRadius) * 256 + x], kMarkerFillColour);
     }
-    EXPECT_EQ(picture.pixels[static_cast<std::size_t>(sz) * 256 + static_cast<std::size_t>(sx)], res::kMapStartColour);
-    // The route runs straight ahead; everywhere away from it is the ground.
+    EXPECT_EQ(picture.pixels[row_of(sz) * 256 + static_cast<std::size_t>(sx)], res::kMapStartColour);
+    // The route runs straight ahead; everywhere away from it is the ground,
+    // the terrain's last row at the top.
     std::size_t drawn = 0;
-    for (std::uint32_t z = 0; z < 256; ++z) {
+    for (std::uint32_t row = 0; row < 256; ++row) {
+        const std::uint32_t z = 255 - row;
         for (std::uint32_t x = 0; x < 256; ++x) {
             const float fx = static_cast<float>(x), fz = static_cast<float>(z);
             const bool near_route = fx > sx - 16 && fx < sx + 30 && fz > sz - 6 && fz < points.back().z + 16;
             if (!near_route) {
-                EXPECT_EQ(picture.pixels[std::size_t{z} * 256 + x], ground(x, z)) << x << "," << z;
+                EXPECT_EQ(picture.pixels[std::size_t{row} * 256 + x], ground(x, z)) << x << "," << z;
             }
-            drawn += picture.pixels[std::size_t{z} * 256 + x] != ground(x, z);
+            drawn += picture.pixels[std::size_t{row} * 256 + x] != ground(x, z);
         }
     }
     EXPECT_GT(drawn, 200u);
@@ -256,7 +264,8 @@ TEST_F(ResMap, TheColourLayerWithTheRouteOverIt) {
     // Twice the scale: each terrain pixel becomes two by two.
     const Framebuffer large = map({"--scale", "2"});
     ASSERT_EQ(large.width, 512u);
-    EXPECT_EQ(large.pixels[std::size_t{2 * 10 + 1} * 512 + 2 * 200 + 1], ground(200, 10));
+    EXPECT_EQ(large.pixels[std::size_t{2 * (255 - 10)} * 512 + 2 * 200 + 1], ground(200, 10));
+    EXPECT_EQ(large.pixels[std::size_t{2 * (255 - 10) + 1} * 512 + 2 * 200], ground(200, 10));
 }
 
 TEST_F(ResMap, TheTrackIsColouredByAltitudeAndWrapsWithTheTerrain) {
@@ -265,15 +274,15 @@ TEST_F(ResMap, TheTrackIsColouredByAltitudeAndWrapsWithTheTerrain) {
                                  "2.000,250.000,230.000,2.000,0.000,10.000,0,\n"
                                  "2.200,6.000,230.000,2.000,0.000,10.000,0,\n");
     const Framebuffer picture = map({"--track", "t.csv", "--whole"});
-    const auto at = [&](std::uint32_t x, std::uint32_t z) { return picture.pixels[std::size_t{z} * 256 + x]; };
+    const auto at = [&](std::uint32_t x, float z) { return picture.pixels[row_of(z) * 256 + x]; };
     EXPECT_EQ(at(40, 40), res::kMapTrackHigh);
     EXPECT_EQ(at(253, 230), res::kMapTrackLow);
     EXPECT_EQ(at(2, 230), res::kMapTrackLow);
-    EXPECT_NE(res::kMapTrackLow, ground(2, 230));
+    EXPECT_NE(res::kMapTrackLow, ground(2, 229));
     // The wrap goes round the edge, not across the picture; and the jump
     // between the second and third rows is drawn as what it is, a line.
     // (The height legend covers the bottom-left corner.)
-    EXPECT_EQ(at(200, 230), ground(200, 230));
+    EXPECT_EQ(at(200, 230), ground(200, 229));
 }
 
 // With a track the map is fitted to the route and the track: a window onto
@@ -310,13 +319,15 @@ TEST_F(ResMap, FittedToTheRouteAndTheTrack) {
     const float bottom = points.back().z + kConfirmationRadius;
     EXPECT_EQ(picture.width, static_cast<std::uint32_t>(std::lround(right - (sx - kConfirmationRadius) + 48)));
     EXPECT_EQ(picture.height, static_cast<std::uint32_t>(std::lround(bottom - sz + 48)));
-    const float left = std::min(sx, points[0].x - kConfirmationRadius) - 24, top = std::min(sz, points[0].z) - 24;
+    // North up: the picture's top is the route's far end.
+    const float left = std::min(sx, points[0].x - kConfirmationRadius) - 24, top = bottom + 24;
     const auto at = [&](float x, float z) {
-        return picture.pixels[static_cast<std::size_t>(z - top) * picture.width + static_cast<std::size_t>(x - left)];
+        return picture.pixels[static_cast<std::size_t>(top - z) * picture.width + static_cast<std::size_t>(x - left)];
     };
     // The colours span the heights flown, 2 to 30, whatever the altitude
-    // range: the climb to the first marker ends at the highest.
-    EXPECT_EQ(at(sx, sz + 4), res::kMapTrackHigh);
+    // range: the climb to the first marker ends at the highest (above the
+    // legend in the bottom-left corner).
+    EXPECT_EQ(at(sx, sz + 8), res::kMapTrackHigh);
     EXPECT_EQ(res::track_colour(2, 2, 30), res::kMapTrackLow);
     // Across the edge without a break: the leg beyond it is drawn where
     // the terrain repeats, right of its first copy.

@@ -61,8 +61,8 @@ TextResult<Flown> fly(const TrainingFlight& scene, float seconds) {
     return f;
 }
 
-std::vector<MapTrackPoint> map_track(const std::vector<TrackSample>& track, std::uint32_t colour) {
-    std::vector<MapTrackPoint> points;
+MapTrack map_track(const Terrain& terrain, const std::vector<TrackSample>& track, std::uint32_t colour) {
+    MapTrack points(static_cast<float>(terrain.width()), static_cast<float>(terrain.height()));
     for (const TrackSample& s : track) points.push_back({.x = s.x, .z = s.z, .colour = colour, .breaks = false});
     return points;
 }
@@ -94,7 +94,8 @@ TextResult<RenderedFrame> render_with_aids(const std::string& archive_path, cons
     aids.heading_cue = request.cue;
     aids.rotor_phase = request.rotor_phase;
     std::optional<MapLayer> layer;
-    std::vector<MapTrackPoint> track = map_track(flown.log.track(), kMapTrackColour), ghost_track;
+    const MapTrack track = map_track(scene.terrain, flown.log.track(), kMapTrackColour);
+    std::optional<MapTrack> ghost_track;
     std::optional<GhostModel> ghost_model;
     const float now = flown.log.track().empty() ? 0.0f : flown.log.track().back().time;
     if (request.ghost) {
@@ -102,7 +103,7 @@ TextResult<RenderedFrame> render_with_aids(const std::string& archive_path, cons
         if (!ahead.log.track().empty()) {
             aids.ghost = ahead.log.track().back();
             const Flown whole = VH_TRY(fly(scene, 1e9f));
-            ghost_track = map_track(whole.log.track(), kMapGhostTrackColour);
+            ghost_track = map_track(scene.terrain, whole.log.track(), kMapGhostTrackColour);
             ghost_model.emplace(scene.aircraft);
             aids.ghost_model = &*ghost_model;
         }
@@ -114,8 +115,8 @@ TextResult<RenderedFrame> render_with_aids(const std::string& archive_path, cons
                              .heading_up = request.heading_up,
                              .zoom = request.zoom,
                              .start = start_position(scene.terrain),
-                             .track = track,
-                             .ghost_track = ghost_track,
+                             .track = &track,
+                             .ghost_track = ghost_track ? &*ghost_track : nullptr,
                              .ghost = aids.ghost};
     }
     std::vector<PanelLine> below;

@@ -22,7 +22,8 @@ namespace vh::res {
 namespace {
 
 // The world rectangle a picture shows: its top-left corner and the pixels
-// per world unit.
+// per world unit. North (+z) is up, as the editor and the moving map show
+// it: `top` is the largest z, and z falls down the picture.
 struct MapWindow {
     float left = 0, top = 0;
     float scale = 1;
@@ -47,13 +48,13 @@ public:
     }
 
     float px(float x) const { return (x - window_.left) * window_.scale; }
-    float pz(float z) const { return (z - window_.top) * window_.scale; }
+    float pz(float z) const { return (window_.top - z) * window_.scale; }
 
     // A line two pixels wide between world positions, the second given as
     // an offset from the first.
     void line(float x, float z, float dx, float dz, std::uint32_t colour) {
         const float x0 = px(x), z0 = pz(z);
-        const float ex = dx * window_.scale, ez = dz * window_.scale;
+        const float ex = dx * window_.scale, ez = -dz * window_.scale;
         const auto steps = static_cast<std::int64_t>(std::ceil(std::max(std::fabs(ex), std::fabs(ez)))) + 1;
         for (std::int64_t i = 0; i <= steps; ++i) {
             const float t = static_cast<float>(i) / static_cast<float>(steps);
@@ -143,7 +144,9 @@ Framebuffer colour_layer(const Terrain& terrain, const MapWindow& window, std::u
     const auto w = static_cast<float>(terrain.width());
     const auto d = static_cast<float>(terrain.height());
     for (std::uint32_t row = 0; row < picture.height; ++row) {
-        const float z = wrap_float(window.top + static_cast<float>(row) / window.scale, d);
+        // The row's middle, so that at one pixel per terrain pixel each row
+        // is one row of the layer.
+        const float z = wrap_float(window.top - (static_cast<float>(row) + 0.5f) / window.scale, d);
         const auto tz = std::min(terrain.height() - 1, static_cast<std::uint32_t>(z));
         for (std::uint32_t col = 0; col < picture.width; ++col) {
             const float x = wrap_float(window.left + static_cast<float>(col) / window.scale, w);
@@ -187,13 +190,13 @@ private:
 
 // The area a fitted map shows, grown point by point.
 struct Bounds {
-    float left = std::numeric_limits<float>::max(), top = std::numeric_limits<float>::max();
-    float right = std::numeric_limits<float>::lowest(), bottom = std::numeric_limits<float>::lowest();
+    float left = std::numeric_limits<float>::max(), south = std::numeric_limits<float>::max();
+    float right = std::numeric_limits<float>::lowest(), north = std::numeric_limits<float>::lowest();
     void add(float x, float z, float radius = 0) {
         left = std::min(left, x - radius);
         right = std::max(right, x + radius);
-        top = std::min(top, z - radius);
-        bottom = std::max(bottom, z + radius);
+        south = std::min(south, z - radius);
+        north = std::max(north, z + radius);
     }
 };
 
@@ -276,18 +279,18 @@ TextResult<Framebuffer> draw_map(const std::string& archive_path, const MapReque
     bounds.add(scene.flight.x, scene.flight.z);
     for (const WorldPoint& p : points) bounds.add(p.x, p.z, kConfirmationRadius);
     // A margin all round, wider for a larger area.
-    const float longer = std::max(bounds.right - bounds.left, bounds.bottom - bounds.top);
+    const float longer = std::max(bounds.right - bounds.left, bounds.north - bounds.south);
     const float margin = std::max(24.0f, 0.08f * longer);
     const float units_x = bounds.right - bounds.left + 2 * margin;
-    const float units_z = bounds.bottom - bounds.top + 2 * margin;
+    const float units_z = bounds.north - bounds.south + 2 * margin;
     // A flight that wandered over more than the whole terrain is shown on
     // the whole terrain, where it wraps.
     if (units_x > w || units_z > d) fit = false;
-    MapWindow window{.left = 0, .top = 0, .scale = request.scale.value_or(1.0f), .wraps = !fit};
+    MapWindow window{.left = 0, .top = d, .scale = request.scale.value_or(1.0f), .wraps = !fit};
     std::uint32_t width = map_side(w, window.scale), height = map_side(d, window.scale);
     if (fit) {
         window.left = bounds.left - margin;
-        window.top = bounds.top - margin;
+        window.top = bounds.north + margin;
         window.scale = request.scale.value_or(
             std::clamp(kFittedMapSide / std::max(units_x, units_z), kMinMapScale, kMaxMapScale));
         width = map_side(units_x, window.scale);
@@ -342,14 +345,14 @@ TextResult<Framebuffer> draw_map(const std::string& archive_path, const MapReque
         if (!window.wraps) {
             // The touchdown's place nearest the fitted window's centre.
             const float cx = window.left + static_cast<float>(width) / window.scale / 2;
-            const float cz = window.top + static_cast<float>(height) / window.scale / 2;
+            const float cz = window.top - static_cast<float>(height) / window.scale / 2;
             tx = cx + wrapped_offset(cx, tx, w);
             tz = cz + wrapped_offset(cz, tz, d);
         }
         canvas.cross(tx, tz, 5, kMapTouchdownColour);
         const std::size_t landing = points.size();
         if (scene.training.has_landing() && landing < attempt->legs.size() && attempt->legs[landing].time) {
-            canvas.label(tx + 6 / window.scale, tz + 18 / window.scale,
+            canvas.label(tx + 6 / window.scale, tz - 18 / window.scale,
                          "landing  " + tenths(*attempt->legs[landing].time) + " s");
         }
     }

@@ -43,8 +43,9 @@ struct MapRequest {
 // lowest height flown to the highest.
 std::uint32_t track_colour(float altitude, float lowest, float highest);
 
-// The terrain seen from above: the colour layer as it is (column x, row z,
-// the palette's colours), and over it the route's legs, every waypoint as a
+// The terrain seen from above, north (+z) up as the editor and the moving
+// map show it: the colour layer (column x, row z from the bottom, the
+// palette's colours), and over it the route's legs, every waypoint as a
 // circle of the confirmation radius in the marker's colour with its number
 // (and, with a track, the time its leg took in the track's last attempt),
 // the recorded track as a line coloured by height above the ground with its
