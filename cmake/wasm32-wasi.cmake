@@ -7,9 +7,8 @@ set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 set(CMAKE_CXX_COMPILER clang++-19)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
-# The program reports errors as values; nothing throws. The drawing's lanes
-# are WebAssembly's 128-bit SIMD, which every current browser runs.
-set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -msimd128")
+# The program reports errors as values; nothing throws.
+set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-mexec-model=reactor")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -21,18 +21,27 @@ std::uint64_t grid_fixed(double v, std::uint32_t length) {
     return f >= static_cast<double>(top) || !(f >= 0) ? (f >= 0 ? top : 0) : static_cast<std::uint64_t>(f);
 }
 
-__extension__ using GridWide = unsigned __int128;
-
-// n steps, wrapped (n taken round the wrap first, so that nothing overflows).
-std::uint64_t grid_times(std::int64_t n, std::uint64_t step, std::uint64_t wrap) {
-    const std::uint64_t turns = n >= 0 ? static_cast<std::uint64_t>(n) % wrap
-                                       : (wrap - (static_cast<std::uint64_t>(-(n + 1)) + 1) % wrap) % wrap;
-    return static_cast<std::uint64_t>(GridWide{turns} * step % wrap);
-}
-
 // a + b, both below the wrap, wrapped.
 std::uint64_t grid_plus(std::uint64_t a, std::uint64_t b, std::uint64_t wrap) {
     return a >= wrap - b ? a - (wrap - b) : a + b;
+}
+
+// n steps, wrapped (n taken round the wrap first, so that nothing overflows).
+// The wrap is a whole length, w * 2^32, so a product is wrapped a 32-bit
+// half at a time: x mod (w * 2^32) = ((x >> 32) mod w) * 2^32 + (x mod 2^32).
+// Every product below fits 64 bits, so no 128-bit arithmetic is needed (the
+// browser build has none without the runtime library's division).
+std::uint64_t grid_times(std::int64_t n, std::uint64_t step, std::uint64_t wrap) {
+    const std::uint64_t turns = n >= 0 ? static_cast<std::uint64_t>(n) % wrap
+                                       : (wrap - (static_cast<std::uint64_t>(-(n + 1)) + 1) % wrap) % wrap;
+    const std::uint64_t w = wrap >> 32;
+    const std::uint64_t step_high = step >> 32, step_low = step & 0xFFFFFFFFu;
+    const std::uint64_t turns_high = turns >> 32, turns_low = turns & 0xFFFFFFFFu;
+    // turns * step = turns * step_high * 2^32 + turns_high * step_low * 2^32 + turns_low * step_low
+    const std::uint64_t a = ((turns % w) * step_high % w) << 32;
+    const std::uint64_t b = (turns_high * step_low % w) << 32;
+    const std::uint64_t c = turns_low * step_low % wrap;
+    return grid_plus(grid_plus(a, b, wrap), c, wrap);
 }
 
 // v taken round a repeating whole length, into [0, length).

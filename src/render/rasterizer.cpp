@@ -35,7 +35,8 @@ unsigned lane_bits(I4 mask) {
 #elif defined(__wasm_simd128__)
     return wasm_i32x4_bitmask(reinterpret_cast<v128_t>(mask));
 #else
-    return (mask[0] & 1u) | (mask[1] & 2u) | (mask[2] & 4u) | (mask[3] & 8u);
+    const auto bit = [&](int i) { return (static_cast<unsigned>(mask[i]) & 1u) << i; };
+    return bit(0) | bit(1) | bit(2) | bit(3);
 #endif
 }
 
