@@ -68,12 +68,13 @@ web: deps
 # The frame times of bench_render's poses in WebAssembly under Node.js (the
 # engine of the Chromium browsers) beside the native ones at the baseline
 # vector width (SSE2), on one processor (WEB_BENCH_PIN) as the machine may
-# be shared.
+# be shared. Both are optimised alike: the module as Release, and so the
+# native benchmark, from the Release build.
 WEB_BENCH_PIN ?= taskset -c 0
-web-bench: web
-	@cmake --build $(BUILD) --target bench_render
+web-bench: web build-release
+	@cmake --build $(RELEASE_BUILD) --target bench_render
 	@cmake --build $(WEB_BUILD) --target web_bench
-	@$(WEB_BENCH_PIN) python3 tools/web-bench.py $(BUILD)/bench/bench_render $(WEB_BUILD)/bench/web_bench.wasm \
+	@$(WEB_BENCH_PIN) python3 tools/web-bench.py $(RELEASE_BUILD)/bench/bench_render $(WEB_BUILD)/bench/web_bench.wasm \
 		$(BUILD)/data/RESOURCE.RES
 
 # Each target in turn; the corpus grows in $(SANITIZE_BUILD)/fuzz/work.
