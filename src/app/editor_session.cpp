@@ -293,11 +293,7 @@ Status EditorSession::frame(std::int64_t now) {
 
     const std::int64_t draw_start = stopwatch_.now_ns();
     draw(now);
-    const std::int64_t present_start = stopwatch_.now_ns();
-    const Framebuffer& fb = context_.framebuffer;
-    const Status updated = window_.update(fb.pixels, fb.width, fb.height, fb.width);
-    player_.stats().add(now, present_start - draw_start, stopwatch_.now_ns() - present_start);
-    VH_TRY(updated);
+    VH_TRY(player_.present(window_, context_.framebuffer, stopwatch_, draw_start, now));
     previous_frame_ = now;
     return {};
 }

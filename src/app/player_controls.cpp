@@ -128,6 +128,14 @@ bool PlayerControls::alt_down(const FrameWindow& window) {
     return window.is_key_down(Key::LeftAlt) || window.is_key_down(Key::RightAlt);
 }
 
+Status PlayerControls::present(FrameWindow& window, const Framebuffer& framebuffer, Clock& stopwatch,
+                               std::int64_t draw_start_ns, std::int64_t now_ns) {
+    const std::int64_t present_start = stopwatch.now_ns();
+    const Status updated = window.update(framebuffer.pixels, framebuffer.width, framebuffer.height, framebuffer.width);
+    frame_stats_.add(now_ns, present_start - draw_start_ns, stopwatch.now_ns() - present_start);
+    return updated;
+}
+
 void PlayerControls::draw_overlays(Framebuffer& framebuffer, std::uint32_t text_scale, std::int64_t now_ns) const {
     if (paused_) draw_overlay_panel(framebuffer, text_scale, texts_->pause(), OverlayPlace::Centre);
     if (stats_) {

@@ -76,6 +76,13 @@ public:
     // F12 pressed: saves the frame as drawn, and notes where or why not.
     void take_screenshot(const FrameWindow& window, const Framebuffer& framebuffer, std::int64_t now_ns);
 
+    // Hands the finished frame to the window, whose update gathers the next
+    // frame's input, and counts the drawing (since `draw_start_ns`) and the
+    // presenting, both read from `stopwatch`, in the frame statistics. The
+    // error is the window's.
+    Status present(FrameWindow& window, const Framebuffer& framebuffer, Clock& stopwatch, std::int64_t draw_start_ns,
+                   std::int64_t now_ns);
+
     // The flight record could not be written (a full disk): noted at once.
     void record_failed(std::string_view reason, std::int64_t now_ns);
 

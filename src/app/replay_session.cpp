@@ -121,11 +121,7 @@ Status ReplaySession::frame(std::int64_t now) {
     player_.draw_overlays(context_.framebuffer, context_.text_scale, now);
     player_.take_screenshot(window_, context_.framebuffer, now);
 
-    const std::int64_t present_start = stopwatch_.now_ns();
-    const Framebuffer& fb = context_.framebuffer;
-    const Status updated = window_.update(fb.pixels, fb.width, fb.height, fb.width);
-    player_.stats().add(now, present_start - draw_start, stopwatch_.now_ns() - present_start);
-    VH_TRY(updated);
+    VH_TRY(player_.present(window_, context_.framebuffer, stopwatch_, draw_start, now));
     previous_frame_ = now;
     return {};
 }
