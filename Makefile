@@ -86,10 +86,12 @@ run: build
 	cd $(BUILD)/data && ../varnholt3-mvp $(ARGS)
 
 # The page is built after the plain build, which writes its demo data, and
-# with it the WebAssembly build's tests that the plain build runs.
+# with it the WebAssembly build's tests that the plain build runs. The
+# benchmarks are built too, so that none stops building unnoticed.
 test: build build-sanitize build-release
 	@$(MAKE) --no-print-directory web
 	@cmake --build $(WEB_BUILD) --target wasm_tests
+	@cmake --build $(BUILD) --target $(BENCHMARKS)
 	cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
 

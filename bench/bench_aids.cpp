@@ -1,7 +1,6 @@
-// What the training aids cost a frame: each pose of bench_render (the same
-// poses, copied here so that the two files stay apart) drawn with every aid
-// off, exactly as the program draws it, and with every aid on: the heading
-// cue, the corner map with a minute of track and the best run's whole
+// What the training aids cost a frame: each pose of bench_render drawn with
+// every aid off, exactly as the program draws it, and with every aid on: the
+// heading cue, the corner map with a minute of track and the best run's whole
 // track, the ghost a second ahead on the same line of sight (the case that
 // draws the most), and a checkpoint's note. After the run the best time of
 // each pose with the aids on is printed as a multiple of its time without.
@@ -11,12 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,8 +19,8 @@
 
 #include "app/flight_context.hpp"
 #include "best_times.hpp"
-#include "demo_world.hpp"
-#include "desktop/prepare_flight.hpp"
+#include "render_poses.hpp"
+#include "start_context.hpp"
 #include "flight/flight.hpp"
 #include "render/aid_panels.hpp"
 #include "render/aids_frame.hpp"
@@ -40,70 +35,8 @@ namespace {
 
 using namespace vh;
 
-const bench::DemoWorld& world() { return bench::demo_world(); }
-
-FlightContext prepared(std::uint32_t width, std::uint32_t height) {
-    const std::filesystem::path path = bench::write_demo_archive();
-    LaunchOptions options;
-    options.width = width;
-    options.height = height;
-    auto context = prepare_flight(options, path.string());
-    std::filesystem::remove(path);
-    if (!context) {
-        std::fprintf(stderr, "%s\n", context.error().c_str());
-        std::exit(1);
-    }
-    return std::move(*context);
-}
-
-FlightContext& start_context(std::uint32_t width, std::uint32_t height) {
-    static std::map<std::pair<std::uint32_t, std::uint32_t>, FlightContext> contexts;
-    auto found = contexts.find({width, height});
-    if (found == contexts.end()) found = contexts.emplace(std::pair{width, height}, prepared(width, height)).first;
-    return found->second;
-}
-
-// The poses of bench_render.
-struct Pose {
-    FlightState flight;
-    std::optional<CameraOrbit> orbit;  // none: the cockpit view
-    ScreenPanel panel = ScreenPanel::None;
-};
-
-constexpr CameraOrbit kCruiseOrbit{6.08f, 0.16f};
-
-FlightState cruising() {
-    FlightState f = place_at_start(world().terrain);
-    f.altitude = 12.0f;
-    f.heading = 0.35f;
-    f.speed = 24.0f;
-    f.y = world().terrain.sample(f.x, f.z).height + f.altitude;
-    return f;
-}
-
-Pose cruise(const FlightContext&) { return {cruising(), kCruiseOrbit, ScreenPanel::Briefing}; }
-Pose start_on_ground(const FlightContext& start) { return {start.flight, start.orbit, ScreenPanel::Briefing}; }
-Pose near_mountain(const FlightContext& start) {
-    const Terrain& terrain = start.terrain;
-    const std::vector<std::uint8_t>& heights = terrain.heights();
-    const auto peak = static_cast<std::uint32_t>(std::max_element(heights.begin(), heights.end()) - heights.begin());
-    FlightState f = start.flight;
-    const float depth = static_cast<float>(terrain.height());
-    f.x = static_cast<float>(peak % terrain.width()) + 0.5f;
-    f.z = std::fmod(static_cast<float>(peak / terrain.width()) + 0.5f - 45.0f + depth, depth);
-    f.heading = 0.0f;
-    f.altitude = 4.0f;
-    f.speed = 20.0f;
-    f.y = terrain.sample(f.x, f.z).height + f.altitude;
-    return {f, start.orbit, ScreenPanel::None};
-}
-Pose highest_altitude(const FlightContext&) {
-    FlightState f = cruising();
-    f.altitude = 160.0f;
-    f.y = world().terrain.sample(f.x, f.z).height + f.altitude;
-    return {f, CameraOrbit{kCruiseOrbit.yaw, 0.03f}, ScreenPanel::None};
-}
-Pose cockpit(const FlightContext&) { return {cruising(), std::nullopt, ScreenPanel::None}; }
+using bench::Pose;
+using bench::start_context;
 
 // Everything the aids draw for a pose, made once.
 struct AidsOn {
@@ -117,9 +50,9 @@ struct AidsOn {
     explicit AidsOn(const FlightContext& context)
         : layer(context.terrain),
           ghost(context.aircraft),
+          start(start_position(context.terrain)),
           track(static_cast<float>(context.terrain.width()), static_cast<float>(context.terrain.height())),
           ghost_track(track),
-          start(start_position(context.terrain)),
           note(confirmation_lines(2, false, 14.2f, -1.2f)) {}
 
     AidsFrame frame(const FlightState& flight, float rotor) {
@@ -160,18 +93,14 @@ struct AidsOn {
 };
 
 void draw(FlightContext& context, const Pose& pose, float rotor, AidsOn* aids) {
+    if (!aids) return bench::draw_pose(context, pose, rotor);
     std::optional<ChaseRequest> chase;
     if (pose.orbit) chase.emplace(ChaseRequest{context.aircraft, *pose.orbit, rotor});
-    if (!aids) {
-        draw_frame(context.framebuffer, context.text_scale, context.terrain, pose.flight, context.training, chase,
-                   pose.panel);
-        return;
-    }
     draw_frame_with_aids(context.framebuffer, context.text_scale, context.terrain, pose.flight, context.training,
                          chase, pose.panel, kHudHintLines, aids->frame(pose.flight, rotor));
 }
 
-void frame(benchmark::State& state, const std::function<Pose(const FlightContext&)>& pose_of, bool with_aids) {
+void frame(benchmark::State& state, Pose (*pose_of)(const FlightContext&), bool with_aids) {
     const auto w = static_cast<std::uint32_t>(state.range(0)), h = static_cast<std::uint32_t>(state.range(1));
     FlightContext& context = start_context(w, h);
     const Pose pose = pose_of(context);
@@ -190,7 +119,7 @@ void frame(benchmark::State& state, const std::function<Pose(const FlightContext
 enum class Part { Cue, Map, MapTracks, Ghost, Note };
 void part(benchmark::State& state, Part which) {
     FlightContext& context = start_context(1280, 720);
-    const Pose pose = near_mountain(context);
+    const Pose pose = bench::near_mountain(context);
     AidsOn aids(context);
     draw(context, pose, 0.3f, nullptr);
     Framebuffer& fb = context.framebuffer;
@@ -244,17 +173,10 @@ void pose_sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::pair<const char*, Pose (*)(const FlightContext&)> poses[] = {
-        {"cruise", cruise},
-        {"start_on_ground", start_on_ground},
-        {"near_mountain", near_mountain},
-        {"highest_altitude", highest_altitude},
-        {"cockpit", cockpit},
-    };
     // Off and on side by side, pose by pose.
-    for (const auto& [name, pose] : poses) {
+    for (const auto& [name, pose] : bench::kPoses) {
         for (const bool on : {false, true}) {
-            const std::string label = std::string(on ? "aids_on/" : "aids_off/") + name;
+            const std::string label = std::string(on ? "aids_on/" : "aids_off/").append(name);
             benchmark::RegisterBenchmark(label.c_str(), [pose, on](benchmark::State& s) { frame(s, pose, on); })
                 ->Apply(pose_sizes);
         }

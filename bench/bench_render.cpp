@@ -37,6 +37,7 @@
 #include "demo_world.hpp"
 #include "fill_ways.hpp"
 #include "render_poses.hpp"
+#include "start_context.hpp"
 #include "flight/flight.hpp"
 #include "formats/aircraft_model.hpp"
 #include "formats/png_writer.hpp"
@@ -63,32 +64,11 @@ void fill(benchmark::State& state, bench::FillWay way) {
     }
 }
 
-// A flight prepared as the program prepares it at start-up, from the demo
-// archive, with a framebuffer of the given size.
-FlightContext prepared(std::uint32_t width, std::uint32_t height) {
-    const std::filesystem::path path = bench::write_demo_archive();
-    LaunchOptions options;
-    options.width = width;
-    options.height = height;
-    auto context = prepare_flight(options, path.string());
-    std::filesystem::remove(path);
-    if (!context) {
-        std::fprintf(stderr, "%s\n", context.error().c_str());
-        std::exit(1);
-    }
-    return std::move(*context);
-}
-
 using bench::draw_pose;
 using bench::Pose;
 
-// The start-up's flight, one per framebuffer size.
-FlightContext& start_context(std::uint32_t width, std::uint32_t height) {
-    static std::map<std::pair<std::uint32_t, std::uint32_t>, FlightContext> contexts;
-    auto found = contexts.find({width, height});
-    if (found == contexts.end()) found = contexts.emplace(std::pair{width, height}, prepared(width, height)).first;
-    return found->second;
-}
+using bench::prepared;
+using bench::start_context;
 
 // The self-test's flight to the landing, one per framebuffer size.
 FlightContext& landed_context(std::uint32_t width, std::uint32_t height) {
