@@ -334,7 +334,8 @@ def aid_key_shows_and_is_remembered(page):
 
 
 def best_time_survives_a_reload(page):
-    """A route of one marker opened and flown by the keys: its best time is read back after a reload."""
+    """A route of one marker opened and flown by the keys with the confirmations on (a best time is kept only
+    with an aid on): its best time is read back after a reload."""
     folder = Path(tempfile.mkdtemp())
     try:
         route = folder / 'perto.route'
@@ -343,6 +344,8 @@ def best_time_survives_a_reload(page):
         page.pick('route-file', route)
         wait_until('the route to be flown', lambda: page.flight()['objectives'] == 1)
         check(page.flight()['best'] is None, 'a best time before the first flight')
+        page.press('c')
+        wait_until('the confirmations to be on', lambda: page.flight()['confirmations'], 5)
         page.fly_to_completion()
         best = wait_until('a best time', lambda: page.flight()['best'], 5)
         keys = page.js("return Object.keys(localStorage).filter((k) => k.startsWith('varnholt3-mvp/bests/'))")
@@ -435,7 +438,11 @@ def editor_saves_a_route_as_a_download(page):
         ActionChains(page.driver).move_to_element_with_offset(canvas, 0, -up).click().perform()
         page.next_frames()
     wait_until('two points', lambda: page.flight()['points'] == 2, 5)
-    page.keys().key_down(Keys.CONTROL).send_keys('s').key_up(Keys.CONTROL).perform()
+    # Held over a frame, as a hand holds them: a loaded machine may otherwise
+    # let go of Ctrl before the frame that reads S.
+    page.keys().key_down(Keys.CONTROL).key_down('s').perform()
+    page.next_frames()
+    page.keys().key_up('s').key_up(Keys.CONTROL).perform()
     route = page.downloaded('nova.route').decode()
     points = [line for line in route.splitlines() if line.startswith('point, ')]
     check(len(points) == 2 and 'landed, 3' in route, f'the route saved is not the one drawn:\n{route}')
