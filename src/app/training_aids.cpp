@@ -165,7 +165,9 @@ void TrainingAids::finish(const FlightContext& context) {
                                                                : std::nullopt);
     }
     const bool beaten = !best_ || r.total < best_->total;
-    if (keep_bests_ && beaten) {
+    // Best runs are kept for the aids: a flight with every aid off writes
+    // nothing, as the program without the aids.
+    if (keep_bests_ && beaten && aids_.any()) {
         BestRun run{.route_digest = context.route_digest,
                     .terrain_digest = terrain_digest_,
                     .total = r.total,

@@ -335,11 +335,14 @@ TEST(TrainingAidsSession, ADamagedBestIsNotedAndReplacedNeverTrusted) {
     BestRun foreign{.route_digest = 1, .terrain_digest = start.context.terrain.digest(), .total = 5, .legs = {5},
                     .track = {{}}};
     foreign.track[0].altitude = 2;
+    // The confirmations on from the settings: a best run is kept only with an aid on.
+    fs::create_directories(start.settings.parent_path());
+    std::ofstream(start.settings) << "[aids]\nconfirmations = true\n";
     for (const std::string& text : {best_run_text(foreign), std::string("\x89PNG\r\n garbage")}) {
         fs::create_directories(dir.path() / "data" / "varnholt3-mvp" / "bests");
         dir.write("data/varnholt3-mvp/bests/" + name, text);
         ProgramStart again(archive);
-        KeyPilot pilot(again.context, {0}, {Key::C});
+        KeyPilot pilot(again.context, {0});
         const std::string why = text.starts_with("#") ? "not the best run of this route and terrain"
                                                        : "line 1: not a best-run file";
         const std::string reason = name + ": " + why;

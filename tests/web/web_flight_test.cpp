@@ -221,7 +221,14 @@ TEST_F(WebFlightTest, TheAidsAreRememberedInTheSettingsText) {
 
 TEST_F(WebFlightTest, BestRunsAreKeptInThePageStorageAndReadByTheNextFlight) {
     options.route_path = dir.write("near.route", kNearRoute);
+    // With every aid off a flight keeps nothing, as without the aids.
     auto flight = start();
+    ASSERT_TRUE(flight);
+    fly_to_completion(*flight);
+    EXPECT_TRUE(storage.texts.empty());
+
+    options.settings = "[aids]\nconfirmations = true\n";
+    flight = start();
     ASSERT_TRUE(flight);
     EXPECT_FALSE(flight->aids()->best());
     fly_to_completion(*flight);
