@@ -8,10 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -171,16 +167,6 @@ TextResult<std::vector<std::uint8_t>> encode_indexed(const IndexedImage& indexed
     return encode(indexed.width, indexed.height, PngColour::Indexed, rows, palette, alpha);
 }
 
-Status write_file(const std::string& path, const TextResult<std::vector<std::uint8_t>>& bytes) {
-    if (!bytes) return std::unexpected(path + ": " + bytes.error());
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) return std::unexpected(path + ": " + std::strerror(errno));
-    if (std::fwrite(bytes->data(), 1, bytes->size(), file.get()) != bytes->size() || std::fflush(file.get()) != 0) {
-        return std::unexpected(path + ": " + std::strerror(errno));
-    }
-    return {};
-}
-
 }  // namespace
 
 TextResult<std::vector<std::uint8_t>> encode_png(const Framebuffer& framebuffer) {
@@ -197,22 +183,6 @@ TextResult<std::vector<std::uint8_t>> encode_png(const IndexedImage& indexed) {
 
 TextResult<std::vector<std::uint8_t>> encode_png(const IndexedImage& indexed, std::uint8_t transparent_index) {
     return encode_indexed(indexed, transparent_index);
-}
-
-Status write_png(const std::string& path, const Framebuffer& framebuffer) {
-    return write_file(path, encode_png(framebuffer));
-}
-
-Status write_png(const std::string& path, const RgbaImage& image) {
-    return write_file(path, encode_png(image));
-}
-
-Status write_png(const std::string& path, const IndexedImage& image) {
-    return write_file(path, encode_png(image));
-}
-
-Status write_png(const std::string& path, const IndexedImage& image, std::uint8_t transparent_index) {
-    return write_file(path, encode_png(image, transparent_index));
 }
 
 }  // namespace vh
