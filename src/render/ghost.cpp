@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/numeric.hpp"
+#include "render/closed_surfaces.hpp"
 #include "render/colour.hpp"
 #include "render/map_view.hpp"
 #include "render/rasterizer.hpp"
@@ -18,17 +19,19 @@ namespace {
 // nothing) would throw it across the frame.
 constexpr float kNearest = 4.0f;
 
-// Any distance the rasterizer is given; the vertices are placed to match.
-constexpr float kDistance = 24.0f;
-
 // The area on the frame, in pixels, below which a triangle is left out.
 constexpr float kSmallestArea = 1.0f;
+
+// The three vertices of a triangle side by side (the fourth lane repeats
+// the first).
+using F4 = float __attribute__((vector_size(16)));
 
 }  // namespace
 
 std::uint32_t ghost_colour(std::uint32_t colour) { return blend(colour, kGhostTint, kGhostTintWeight); }
 
-GhostModel::GhostModel(const AircraftModel& model) : lighter_(model), placed_(model) {
+GhostModel::GhostModel(const AircraftModel& model)
+    : lighter_(model), on_frame_(model.triangles.size()), facing_(closed_surface_facing(model)) {
     // Each texture once, however many materials share it.
     std::map<const IndexedImage*, SharedTexture> lighter_textures;
     for (ModelMaterial& m : lighter_.materials) {
@@ -47,7 +50,6 @@ GhostModel::GhostModel(const AircraftModel& model) : lighter_(model), placed_(mo
         }
         m.texture = found->second;
     }
-    placed_.materials = lighter_.materials;
     for (const ModelTriangle& t : model.triangles) {
         const auto& [a, b, c] = t.vertices;
         const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
@@ -85,62 +87,60 @@ std::optional<GhostOnFrame> GhostModel::draw(Framebuffer& framebuffer, const Ter
                                              const TrackSample& pose, float rotor_phase, const PixelRect& covered) {
     const auto at = place(terrain, camera, pose);
     if (!at) return std::nullopt;
-    const float gx = at->x, gz = at->z, gy = at->y, ahead = at->ahead, across = at->across;
-    const float fs = camera.sin_direction, fc = camera.cos_direction;
+    const float gy = at->y, ahead = at->ahead, across = at->across;
 
-    // Each vertex turned as the rasterizer would turn it, attached, turned to
-    // the ghost's heading and put where the camera sees it: the
-    // rasterizer's camera looks along +z from `kDistance` behind the origin,
-    // at the height of the view's eye.
+    // Each vertex turned with its rotor, attached, turned to the ghost's
+    // heading and seen from the camera: `across` to the right and `ahead`
+    // in front of it, the heading `turn` from the camera's direction.
     const float rs = std::sin(rotor_phase), rc = std::cos(rotor_phase);
     const float hs = std::sin(pose.heading), hc = std::cos(pose.heading);
+    const float fs = camera.sin_direction, fc = camera.cos_direction;
+    const float turn_cos = hc * fc + hs * fs, turn_sin = hs * fc - hc * fs;
+    const float half_width = static_cast<float>(framebuffer.width) / 2;
+    // The helicopter's origin is kEyeLift above its flight height, as the
+    // player's is drawn.
+    const float drop = camera.eye_height - gy - kEyeLift;
     // A triangle smaller than a pixel even where the ghost is nearest
     // shows nothing a pixel would: it is left out, so a distant ghost costs
     // less than the player's own helicopter.
     const float nearest = (ahead - radius_) / camera.focal;
     const float smallest = kSmallestArea * nearest * nearest;
-    placed_.triangles.resize(lighter_.triangles.size());
     std::size_t kept = 0;
     for (std::size_t i = 0; i < lighter_.triangles.size(); ++i) {
         if (areas_[i] < smallest) continue;
         const ModelTriangle& from = lighter_.triangles[i];
-        ModelTriangle& to = placed_.triangles[kept++];
-        to.material = from.material;
-        to.vertices = from.vertices;
-        for (std::size_t k = 0; k < 3; ++k) {
-            const ModelVertex& v = from.vertices[k];
-            float x = v.x, y = v.y, z = v.z;
-            if (from.spin == PartSpin::MainRotor) {
-                const float x1 = x * rc + z * rs;
-                z = z * rc - x * rs;
-                x = x1;
-            } else if (from.spin != PartSpin::Fixed) {
-                const float y1 = y * rc - z * rs;
-                z = z * rc + y * rs;
-                y = y1;
-            }
-            x += from.offset[0];
-            y += from.offset[1];
-            z += from.offset[2];
-            // The model's +z is the ghost's heading, its +x the right of it.
-            const float wx = gx + x * hc + z * hs - camera.eye_x;
-            const float wz = gz - x * hs + z * hc - camera.eye_z;
-            to.vertices[k].x = wx * fc - wz * fs;
-            to.vertices[k].z = wx * fs + wz * fc - kDistance;
-            to.vertices[k].y = gy + kEyeLift + y - camera.eye_height;
+        const auto& [a, b, c] = from.vertices;
+        F4 x{a.x, b.x, c.x, a.x}, y{a.y, b.y, c.y, a.y}, z{a.z, b.z, c.z, a.z};
+        if (from.spin == PartSpin::MainRotor) {
+            const F4 x1 = x * rc + z * rs;
+            z = z * rc - x * rs;
+            x = x1;
+        } else if (from.spin != PartSpin::Fixed) {
+            const F4 y1 = y * rc - z * rs;
+            z = z * rc + y * rs;
+            y = y1;
         }
-        to.offset = {0, 0, 0};
-        to.spin = PartSpin::Fixed;
+        x += from.offset[0];
+        y += from.offset[1];
+        z += from.offset[2];
+        // The model's +z is the ghost's heading, its +x the right of it.
+        const F4 right = across + x * turn_cos + z * turn_sin;
+        const F4 depth = ahead - x * turn_sin + z * turn_cos;
+        const F4 scale = camera.focal / depth;
+        const F4 sx = half_width + right * scale, sy = camera.horizon + (drop - y) * scale;
+        if (facing_[i] != 0) {
+            // The back of a closed surface is hidden by its front.
+            const float area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
+            if (area * static_cast<float>(facing_[i]) < 0) continue;
+        }
+        FrameTriangle& to = on_frame_[kept++];
+        to.material = from.material;
+        for (std::size_t k = 0; k < 3; ++k)
+            to.vertices[k] = {sx[k], sy[k], depth[k], from.vertices[k].u, from.vertices[k].v};
     }
-    placed_.triangles.resize(kept);
-    // The helicopter's origin is 1.25 above its flight height, as the
-    // player's is drawn. With the eye 1.25 above the origin's height, the
-    // rasterizer's row of a vertex is horizon - focal * y / depth: the
-    // view's projection.
-    draw_aircraft(placed_, framebuffer, camera.horizon, camera.focal, 0.0f, kEyeLift, kDistance, 0.0f, covered);
-    const float half_width = static_cast<float>(framebuffer.width) / 2;
-    return GhostOnFrame{.centre = {half_width + camera.focal * across / ahead,
-                                   camera.horizon + camera.focal * (camera.eye_height - gy - kEyeLift) / ahead},
+    draw_frame_triangles(std::span(on_frame_.data(), kept), lighter_.materials, framebuffer, covered,
+                         Shading::Quick);
+    return GhostOnFrame{.centre = {half_width + camera.focal * across / ahead, camera.horizon + camera.focal * drop / ahead},
                         .depth = ahead,
                         .radius = camera.focal * radius_ / ahead};
 }

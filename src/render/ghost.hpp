@@ -7,6 +7,7 @@
 #include "core/framebuffer.hpp"
 #include "formats/aircraft_model.hpp"
 #include "render/camera.hpp"
+#include "render/rasterizer.hpp"
 #include "render/shapes.hpp"
 #include "training/track.hpp"
 #include "world/terrain.hpp"
@@ -30,12 +31,12 @@ struct GhostOnFrame {
 
 // The helicopter of an earlier flight, flown beside the player's: a copy of
 // the model whose textures and colours are lighter (made once), drawn by
-// the helicopter's own rasterizer at any place in the world. The rasterizer
-// sees a helicopter straight ahead of its camera; the ghost is put there by
-// moving each of its vertices, every frame, to where the view's camera sees
-// it, into a second copy kept for the purpose (nothing is allocated per
-// frame). Triangles too small to cover a pixel where the ghost is are left
-// out, so a distant ghost costs less than a near one.
+// the helicopter's own rasterizer at any place in the world: each vertex is
+// put, every frame, where the view's camera sees it, into triangles kept
+// for the purpose (nothing is allocated per frame), and drawn with quick
+// shading. Triangles too small to cover a pixel where the ghost is are left
+// out, so a distant ghost costs less than a near one, and so are the backs
+// of its closed surfaces, which their fronts hide.
 class GhostModel {
 public:
     explicit GhostModel(const AircraftModel& model);
@@ -66,7 +67,8 @@ private:
     std::optional<Place> place(const Terrain& terrain, const Camera& camera, const TrackSample& pose) const;
 
     AircraftModel lighter_;
-    AircraftModel placed_;
+    std::vector<FrameTriangle> on_frame_;  // one for each of the model's triangles
+    std::vector<std::int8_t> facing_;      // each triangle's, as closed_surface_facing gives it
     std::vector<float> areas_;  // each triangle's, in world units
     float radius_ = 0;
 };

@@ -46,15 +46,8 @@ F4 splat(float v) { return F4{v, v, v, v}; }
 // that texel coordinates and indices are exact in floats.
 constexpr std::size_t kMaxTexels = std::size_t{1} << 24;
 
-struct ProjectedVertex {
-    float sx, sy, depth;
-    float u, v;
-};
-
-struct ProjectedTriangle {
-    std::array<ProjectedVertex, 3> vertices;
-    std::uint32_t material;
-};
+using ProjectedVertex = FrameVertex;
+using ProjectedTriangle = FrameTriangle;
 
 struct Trig {
     float sin, cos;
@@ -171,42 +164,15 @@ void check_texture(const IndexedImage& texture) {
     VH_VERIFY(texels != 0 && texels <= kMaxTexels && texture.pixels.size() >= texels);
 }
 
-}  // namespace
-
-ScreenVertex project_vertex(const ModelTriangle& triangle, const ModelVertex& vertex, std::uint32_t width,
-                            float horizon, float focal, float view_yaw, float eye_height, float distance,
-                            float rotor_phase) {
-    ModelTriangle alone = triangle;
-    alone.vertices[0] = vertex;
-    const Projection p = project(alone, {std::sin(rotor_phase), std::cos(rotor_phase)},
-                                 {std::sin(view_yaw), std::cos(view_yaw)}, static_cast<float>(width) * 0.5f, horizon,
-                                 focal, eye_height, distance);
-    return {p.sx[0], p.sy[0], p.depth[0]};
-}
-
-void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float horizon, float focal, float view_yaw,
-                   float eye_height, float distance, float rotor_phase, const PixelRect& covered) {
+// Draws the triangles over the depth area of their screen rectangle, whose
+// columns and rows are the extents given.
+void draw_in_rectangle(std::span<const ProjectedTriangle> triangles, std::span<const ModelMaterial> materials,
+                       Framebuffer& framebuffer, const Extent& xs, const Extent& ys, const PixelRect& covered,
+                       Shading shading) {
     const std::uint32_t w = framebuffer.width;
     const std::uint32_t h = framebuffer.height;
     VH_VERIFY(framebuffer.pixels.size() >= std::size_t{w} * h);
-
-    const Trig rotor{std::sin(rotor_phase), std::cos(rotor_phase)};
-    const Trig yaw{std::sin(view_yaw), std::cos(view_yaw)};
-    const float half_width = static_cast<float>(w) * 0.5f;
-
-    std::vector<ProjectedTriangle> projected;
-    projected.reserve(model.triangles.size());
-    Extent xs, ys;
-    for (const ModelTriangle& t : model.triangles) {
-        VH_VERIFY(t.material < model.materials.size());
-        const Projection v = project(t, rotor, yaw, half_width, horizon, focal, eye_height, distance);
-        ProjectedTriangle& p = projected.emplace_back();
-        p.material = t.material;
-        for (std::size_t i = 0; i < 3; ++i) p.vertices[i] = {v.sx[i], v.sy[i], v.depth[i], t.vertices[i].u, t.vertices[i].v};
-        xs.add(v.sx);
-        ys.add(v.sy);
-    }
-    // The screen rectangle of every projected vertex, clipped to the picture.
+    // The screen rectangle of every vertex, clipped to the picture.
     DepthArea area{std::min(w, xs.least_floor()), std::min(h, ys.least_floor()), std::min(w, xs.greatest_ceiling()),
                    std::min(h, ys.greatest_ceiling()), nullptr, covered};
     if (area.xmin >= area.xmax || area.ymin >= area.ymax) return;
@@ -222,16 +188,71 @@ void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float h
     std::fill_n(depth.begin(), cell_count, 0.0f);
     area.cells = depth.data();
 
-    for (const ModelMaterial& m : model.materials) {
+    for (const ModelMaterial& m : materials) {
         if (m.texture) check_texture(*m.texture);
     }
+    const auto draw = [&]<Shading kShading>() {
 #if defined(VH_AVX512_CODE)
-    if (simd_level() >= SimdLevel::Avx512) return lanes16::draw_triangles(projected, model, framebuffer, area);
+        if (simd_level() >= SimdLevel::Avx512)
+            return lanes16::draw_triangles<kShading>(triangles, materials, framebuffer, area);
 #endif
 #if defined(VH_AVX2_CODE)
-    if (simd_level() >= SimdLevel::Avx2) return lanes8::draw_triangles(projected, model, framebuffer, area);
+        if (simd_level() >= SimdLevel::Avx2)
+            return lanes8::draw_triangles<kShading>(triangles, materials, framebuffer, area);
 #endif
-    lanes4::draw_triangles(projected, model, framebuffer, area);
+        lanes4::draw_triangles<kShading>(triangles, materials, framebuffer, area);
+    };
+    if (shading == Shading::Exact) {
+        draw.template operator()<Shading::Exact>();
+    } else {
+        draw.template operator()<Shading::Quick>();
+    }
+}
+
+}  // namespace
+
+ScreenVertex project_vertex(const ModelTriangle& triangle, const ModelVertex& vertex, std::uint32_t width,
+                            float horizon, float focal, float view_yaw, float eye_height, float distance,
+                            float rotor_phase) {
+    ModelTriangle alone = triangle;
+    alone.vertices[0] = vertex;
+    const Projection p = project(alone, {std::sin(rotor_phase), std::cos(rotor_phase)},
+                                 {std::sin(view_yaw), std::cos(view_yaw)}, static_cast<float>(width) * 0.5f, horizon,
+                                 focal, eye_height, distance);
+    return {p.sx[0], p.sy[0], p.depth[0]};
+}
+
+void draw_frame_triangles(std::span<const FrameTriangle> triangles, std::span<const ModelMaterial> materials,
+                          Framebuffer& framebuffer, const PixelRect& covered, Shading shading) {
+    Extent xs, ys;
+    for (const FrameTriangle& t : triangles) {
+        VH_VERIFY(t.material < materials.size());
+        const auto& [a, b, c] = t.vertices;
+        xs.add(F4{a.sx, b.sx, c.sx, a.sx});
+        ys.add(F4{a.sy, b.sy, c.sy, a.sy});
+    }
+    draw_in_rectangle(triangles, materials, framebuffer, xs, ys, covered, shading);
+}
+
+void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float horizon, float focal, float view_yaw,
+                   float eye_height, float distance, float rotor_phase, const PixelRect& covered, Shading shading) {
+    const Trig rotor{std::sin(rotor_phase), std::cos(rotor_phase)};
+    const Trig yaw{std::sin(view_yaw), std::cos(view_yaw)};
+    const float half_width = static_cast<float>(framebuffer.width) * 0.5f;
+
+    std::vector<ProjectedTriangle> projected;
+    projected.reserve(model.triangles.size());
+    Extent xs, ys;
+    for (const ModelTriangle& t : model.triangles) {
+        VH_VERIFY(t.material < model.materials.size());
+        const Projection v = project(t, rotor, yaw, half_width, horizon, focal, eye_height, distance);
+        ProjectedTriangle& p = projected.emplace_back();
+        p.material = t.material;
+        for (std::size_t i = 0; i < 3; ++i) p.vertices[i] = {v.sx[i], v.sy[i], v.depth[i], t.vertices[i].u, t.vertices[i].v};
+        xs.add(v.sx);
+        ys.add(v.sy);
+    }
+    draw_in_rectangle(projected, model.materials, framebuffer, xs, ys, covered, shading);
 }
 
 }  // namespace vh

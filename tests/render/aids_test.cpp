@@ -52,34 +52,37 @@ FlightState flying(const Terrain& terrain, float heading, float altitude = 10) {
 TEST(Ghost, AtThePlayersPoseItIsDrawnWhereThePlayersHelicopterIs) {
     // The ghost's own placement of every vertex against the rasterizer's
     // chase projection of the same (lighter) model: the same pixels.
+    // A model of random triangles, and one of closed boxes (whose backs the
+    // ghost leaves out).
     std::mt19937_64 rng(28);
     const Terrain terrain = test::hilly_terrain(256, 256, rng);
-    const AircraftModel model = test::random_model(rng, 80);
-    GhostModel ghost(model);
-    struct Case {
-        float heading, yaw, pitch, rotor;
-    } cases[] = {{0, 0, 0.16f, 0}, {1.1f, 6.08f, 0.3f, 0.7f}, {3.5f, 2.6f, 0.55f, 2.0f}, {5.9f, 4.0f, 0.03f, 4.4f}};
-    for (const Case& c : cases) {
-        const FlightState flight = flying(terrain, c.heading);
-        const CameraOrbit orbit{c.yaw, c.pitch};
-        const Camera camera = Camera::chase(360, terrain, flight, orbit);
-        Framebuffer own = paper_frame(640, 360), ghosted = paper_frame(640, 360);
-        draw_aircraft(ghost.model(), own, camera.horizon, camera.focal, orbit.yaw, camera.eye_height - flight.y,
-                      kChaseDistance, c.rotor);
-        const auto on_frame = ghost.draw(ghosted, terrain, camera,
-                                         {.time = 0, .x = flight.x, .z = flight.z, .altitude = flight.altitude,
-                                          .heading = flight.heading},
-                                         c.rotor);
-        ASSERT_TRUE(on_frame) << c.heading;
-        EXPECT_NEAR(on_frame->depth, kChaseDistance, 1e-3);
-        std::size_t covered = 0, differing = 0;
-        for (std::size_t i = 0; i < own.pixels.size(); ++i) {
-            covered += own.pixels[i] != kPaper;
-            differing += own.pixels[i] != ghosted.pixels[i];
+    for (const AircraftModel& model : {test::random_model(rng, 80), test::boxes_model(rng)}) {
+        GhostModel ghost(model);
+        struct Case {
+            float heading, yaw, pitch, rotor;
+        } cases[] = {{0, 0, 0.16f, 0}, {1.1f, 6.08f, 0.3f, 0.7f}, {3.5f, 2.6f, 0.55f, 2.0f}, {5.9f, 4.0f, 0.03f, 4.4f}};
+        for (const Case& c : cases) {
+            const FlightState flight = flying(terrain, c.heading);
+            const CameraOrbit orbit{c.yaw, c.pitch};
+            const Camera camera = Camera::chase(360, terrain, flight, orbit);
+            Framebuffer own = paper_frame(640, 360), ghosted = paper_frame(640, 360);
+            draw_aircraft(ghost.model(), own, camera.horizon, camera.focal, orbit.yaw, camera.eye_height - flight.y,
+                          kChaseDistance, c.rotor);
+            const auto on_frame = ghost.draw(ghosted, terrain, camera,
+                                             {.time = 0, .x = flight.x, .z = flight.z, .altitude = flight.altitude,
+                                              .heading = flight.heading},
+                                             c.rotor);
+            ASSERT_TRUE(on_frame) << c.heading;
+            EXPECT_NEAR(on_frame->depth, kChaseDistance, 1e-3);
+            std::size_t covered = 0, differing = 0;
+            for (std::size_t i = 0; i < own.pixels.size(); ++i) {
+                covered += own.pixels[i] != kPaper;
+                differing += own.pixels[i] != ghosted.pixels[i];
+            }
+            EXPECT_GT(covered, 500u) << c.heading;
+            // Only pixels on the edges of triangles may fall the other way.
+            EXPECT_LT(differing, covered / 50) << c.heading;
         }
-        EXPECT_GT(covered, 500u) << c.heading;
-        // Only pixels on the edges of triangles may fall the other way.
-        EXPECT_LT(differing, covered / 50) << c.heading;
     }
 }
 

@@ -401,5 +401,45 @@ TEST(Rasterizer, DrawsExactlyThePlainPerPixelPicture) {
     }
 }
 
+TEST(Rasterizer, QuickShadingCoversThePixelsExactShadingCovers) {
+    // Triangles of every size (a few pixels, a few dozen, larger) and flat
+    // colours, at distinct depths: the same pixels covered, and nearly all
+    // of them by the same triangle, at every vector width.
+    std::mt19937 random(31);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    for (int round = 0; round < 60; ++round) {
+        AircraftModel m;
+        const float size = round % 3 == 0 ? 1.5f : round % 3 == 1 ? 4.0f : 12.0f;
+        for (int i = 0; i < 80; ++i) {
+            m.materials.push_back(flat(0x010101u * static_cast<std::uint32_t>(i + 1)));
+            ModelTriangle t;
+            t.material = static_cast<std::uint32_t>(i);
+            const float x = uniform(-40, 40), y = uniform(-30, 30), z = uniform(-6, 6);
+            for (auto& v : t.vertices) v = at(x + uniform(-size, size), y + uniform(-size, size), z + uniform(-1, 1));
+            m.triangles.push_back(t);
+        }
+        const View view{uniform(10, 40), 30, uniform(-0.3f, 0.3f), 1.25f, 24, 0};
+        const PixelRect covered = round % 4 == 0 ? PixelRect{10, 10, 40, 30} : PixelRect{};
+        for (const SimdLevel level : test::simd_levels()) {
+            const test::SimdLevelLimit limit(level);
+            Framebuffer exact = frame(96, 64), quick = frame(96, 64);
+            draw_aircraft(m, exact, view.horizon, view.focal, view.yaw, view.eye_height, view.distance, 0, covered);
+            draw_aircraft(m, quick, view.horizon, view.focal, view.yaw, view.eye_height, view.distance, 0, covered,
+                          Shading::Quick);
+            std::size_t drawn = 0, other = 0;
+            for (std::size_t i = 0; i < exact.pixels.size(); ++i) {
+                const std::uint32_t x = static_cast<std::uint32_t>(i % 96), y = static_cast<std::uint32_t>(i / 96);
+                if (covered.holds(x, y, x + 1, y + 1)) continue;  // may be left either way
+                ASSERT_EQ(exact.pixels[i] == kBackground, quick.pixels[i] == kBackground)
+                    << "round " << round << ", pixel " << i << ", " << test::simd_level_name(level);
+                drawn += exact.pixels[i] != kBackground;
+                other += exact.pixels[i] != quick.pixels[i];
+            }
+            EXPECT_GT(drawn, 20u) << round;
+            EXPECT_LE(other * 100, drawn) << "round " << round << ", " << test::simd_level_name(level);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vh

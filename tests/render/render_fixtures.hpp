@@ -12,6 +12,7 @@
 
 #include "core/framebuffer.hpp"
 #include "formats/aircraft_model.hpp"
+#include "support/aircraft_fixtures.hpp"
 #include "world/terrain.hpp"
 
 namespace vh::test {
@@ -93,6 +94,26 @@ inline AircraftModel random_model(std::mt19937_64& rng, std::size_t triangles) {
         tri.offset = {coordinate(rng) / 4, coordinate(rng) / 4, coordinate(rng) / 4};
         model.triangles.push_back(tri);
     }
+    return model;
+}
+
+// A helicopter-like model of closed boxes with the random model's materials
+// (one of them see-through), half of its triangles wound the other way, a
+// box on each rotor: surfaces whose backs the ghost may leave out.
+inline AircraftModel boxes_model(std::mt19937_64& rng) {
+    AircraftModel model = random_model(rng, 0);
+    const auto add = [&](std::vector<ModelTriangle> triangles, std::array<float, 3> offset = {0, 0, 0}) {
+        for (std::size_t i = 0; i < triangles.size(); ++i) {
+            ModelTriangle& t = triangles[i];
+            if (i % 2 == 1) std::swap(t.vertices[1], t.vertices[2]);
+            t.offset = offset;
+            model.triangles.push_back(t);
+        }
+    };
+    add(test::box(-1, -1, -3, 1, 1, 2, 0));                                      // body
+    add(test::box(-0.5f, 0.5f, -1, 0.5f, 1.5f, 1, 1));                           // cabin roof
+    add(test::box(-3, -0.1f, -0.2f, 3, 0.1f, 0.2f, 1, PartSpin::MainRotor), {0, 2, 0});  // blade
+    add(test::box(-0.1f, -1, -0.1f, 0.1f, 1, 0.1f, 2, PartSpin::TailRotor), {1, 0, -3});  // see-through
     return model;
 }
 
