@@ -29,7 +29,8 @@ void draw_frame_with_aids(Framebuffer& framebuffer, std::uint32_t text_scale, co
     static const AircraftModel kNoHelicopter;
     std::optional<ChaseRequest> view_chase = chase;
     if (ghosted && chase) view_chase.emplace(ChaseRequest{kNoHelicopter, chase->orbit, chase->rotor_phase});
-    render_view(framebuffer, terrain, flight, view_chase, ObjectiveMarker::Shown, covered);
+    render_view(framebuffer, terrain, flight, view_chase, ghosted ? ObjectiveMarker::Hidden : ObjectiveMarker::Shown,
+                covered);
     const Camera camera = chase ? Camera::chase(framebuffer.height, terrain, flight, chase->orbit)
                                 : Camera::cockpit(framebuffer.height, flight);
     if (ghosted) {
