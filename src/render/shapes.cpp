@@ -68,8 +68,10 @@ bool finite(ScreenPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // Mixes n pixels from p on with `colour` by `weight`, exactly as blend()
 // mixes one, four at a time where the processor allows: a tinted plate is
-// a few thousand pixels, and the frame pays for it every time.
-void blend_pixels(std::uint32_t* p, std::size_t n, std::uint32_t colour, std::uint32_t weight) {
+// a few thousand pixels, and the frame pays for it every time. Kept out of
+// line: inlined into fill_box, it made fill_box's plain fills measurably
+// slower (a checkpoint's note, 5.2 us against 7.1).
+[[gnu::noinline]] void blend_pixels(std::uint32_t* p, std::size_t n, std::uint32_t colour, std::uint32_t weight) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     // Each channel widened to 16 bits: c * (256 - t) + k * t stays below
