@@ -95,7 +95,7 @@ Clip map_clip(const Framebuffer& fb, const MapTransform& map) {
 
 // The step from q to p the short way round the terrain, as a track takes it.
 // Track points lie on the terrain: one step of wrap is mostly enough.
-WorldPoint track_step(const MapTrackPoint& q, const MapTrackPoint& p, float w, float d) {
+[[gnu::always_inline]] inline WorldPoint track_step(const MapTrackPoint& q, const MapTrackPoint& p, float w, float d) {
     float dx = p.x - q.x, dz = p.z - q.z;
     dx += dx >= w / 2 ? -w : dx < -w / 2 ? w : 0.0f;
     dz += dz >= d / 2 ? -d : dz < -d / 2 ? d : 0.0f;
@@ -106,11 +106,26 @@ WorldPoint track_step(const MapTrackPoint& q, const MapTrackPoint& p, float w, f
     return {dx, dz};
 }
 
-// The steps of a track on one map. A track is thousands of short steps.
-// When the map shows less than half the world each way, a step shorter than
-// a quarter of it meets the map at its repeat nearest the centre or not at
-// all: each is placed by one rounding and tested against the map's box of
-// world positions before it is drawn. Anything else takes the general way.
+// Where each point of a run of a track lies on the run's line: the run's
+// first point where it lies, every later one the step from the point before
+// it, taken the short way, added to where that one was put. A point after
+// one that is not a number starts again where it lies. A kept track puts
+// its points so as they come, and both draw from the same numbers.
+[[gnu::always_inline]] inline WorldPoint joined_after(WorldPoint before, const MapTrackPoint& q,
+                                                      const MapTrackPoint& p, float w, float d) {
+    const WorldPoint step = track_step(q, p, w, d);
+    const WorldPoint after{before.x + step.x, before.z + step.z};
+    return std::isfinite(after.x) && std::isfinite(after.z) ? after : WorldPoint{p.x, p.z};
+}
+
+// The steps of a track on one map, a run at a time. A track is thousands of
+// short steps, a pixel or a few long each, so what a step costs besides its
+// pixels is most of what the track costs: a run is drawn at every repeat of
+// the world that brings its box near the map, each of its points placed by
+// one addition and tested against the map's box of world positions, and a
+// step that lies wholly inside the map has its few pixels set directly, in
+// fixed point. Anything else is drawn by draw_line, which cuts it at the
+// map.
 class TrackSteps {
 public:
     TrackSteps(Framebuffer& framebuffer, const MapTransform& map, float thickness)
@@ -118,120 +133,205 @@ public:
           map_(map),
           thickness_(thickness),
           view_(world_box(map, thickness + 1)),
-          one_repeat_(view_.x1 - view_.x0 < map.world_width / 2 && view_.z1 - view_.z0 < map.world_depth / 2),
           cx_((static_cast<float>(map.area.left) + static_cast<float>(map.area.right)) / 2),
           cy_((static_cast<float>(map.area.top) + static_cast<float>(map.area.bottom)) / 2),
           a_(map.scale * std::cos(map.up)),
-          b_(map.scale * std::sin(map.up)) {}
-
-    // The steps into points[first] to points[last - 1].
-    void draw(std::span<const MapTrackPoint> points, std::size_t first, std::size_t last) const {
-        const float w = map_.world_width, d = map_.world_depth;
-        Chord chord;
-        for (std::size_t i = first; i < last; ++i) {
-            const MapTrackPoint& p = points[i];
-            if (p.breaks) {
-                flush(chord);
-                continue;
-            }
-            const MapTrackPoint& q = points[i - 1];
-            const auto [dx, dz] = track_step(q, p, w, d);
-            if (!one_repeat_ || !(std::fabs(dx) < w / 4 && std::fabs(dz) < d / 4)) {
-                flush(chord);
-                draw_map_line(fb_, map_, {q.x, q.z}, {q.x + dx, q.z + dz}, thickness_, p.colour);
-                continue;
-            }
-            // The repeat of q within half the world of the centre (points on
-            // the terrain and a centre near it are at most one repeat away).
-            const auto nearest = [](float v, float centre, float length) {
-                for (int k = 0; k < 4 && v - centre >= length / 2; ++k) v -= length;
-                for (int k = 0; k < 4 && v - centre < -length / 2; ++k) v += length;
-                return v;
-            };
-            const float x0 = nearest(q.x, map_.centre.x, w), z0 = nearest(q.z, map_.centre.z, d);
-            if (!(std::fabs(x0 - map_.centre.x) < w / 2 && std::fabs(z0 - map_.centre.z) < d / 2)) {
-                flush(chord);
-                draw_map_line(fb_, map_, {q.x, q.z}, {q.x + dx, q.z + dz}, thickness_, p.colour);
-                continue;
-            }
-            const float x1 = x0 + dx, z1 = z0 + dz;
-            if (std::max(x0, x1) < view_.x0 || std::min(x0, x1) > view_.x1 || std::max(z0, z1) < view_.z0 ||
-                std::min(z0, z1) > view_.z1) {
-                flush(chord);
-                continue;
-            }
-            extend(chord, screen(x0, z0), screen(x1, z1), p.colour);
-        }
-        flush(chord);
+          b_(map.scale * std::sin(map.up)),
+          width_(std::max<std::int64_t>(1, saturating_cast<std::int64_t>(std::round(thickness)))),
+          before_(width_ / 2) {
+        const Clip clip = map_clip(framebuffer, map);
+        // The pixels a short step may set without a test each: a step's
+        // pixels lie between its ends' pixels, give or take one for the
+        // rounding, and its width reaches `before_` one way and the rest the
+        // other.
+        inner_left_ = clip.left + before_ + 1;
+        inner_top_ = clip.top + before_ + 1;
+        inner_right_ = clip.right - width_ - before_ - 1;
+        inner_bottom_ = clip.bottom - width_ - before_ - 1;
     }
 
-    // Steps a pixel or two long that run on from one another in one colour
-    // are drawn as one line while every point between stays within this
-    // many pixels of it: a track of thousands of steps costs a map a few
-    // dozen lines.
-    static constexpr float kChordTolerance = 0.5f;
-    static constexpr std::size_t kMostBetween = 16;
+    // Whether a box of world positions comes near the map at any repeat.
+    bool meets(const MapTrack::Box& b) const {
+        return first_repeat(b.x1, view_.x0, map_.world_width) <= last_repeat(b.x0, view_.x1, map_.world_width) &&
+               first_repeat(b.z1, view_.z0, map_.world_depth) <= last_repeat(b.z0, view_.z1, map_.world_depth);
+    }
+
+    // The steps into points[first] to points[last - 1], the points put on
+    // the run's line at joined[0] (points[first - 1]) to joined[last - first];
+    // `known`, when given, is a box that holds them all.
+    void draw(std::span<const MapTrackPoint> points, std::size_t first, std::size_t last,
+              std::span<const WorldPoint> joined, const MapTrack::Box* known) const {
+        MapTrack::Box box{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                          std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+        if (known && std::isfinite(known->x0 + known->x1 + known->z0 + known->z1)) {
+            box = *known;
+        } else {
+            for (const WorldPoint& j : joined)
+                box = {std::min(box.x0, j.x), std::min(box.z0, j.z), std::max(box.x1, j.x), std::max(box.z1, j.z)};
+        }
+        if (!(box.x0 <= box.x1 && box.z0 <= box.z1)) return;
+        const auto [i0, i1] = repeat_range(box.x0, box.x1, view_.x0, view_.x1, map_.centre.x - joined[0].x,
+                                           map_.world_width);
+        const auto [k0, k1] = repeat_range(box.z0, box.z1, view_.z0, view_.z1, map_.centre.z - joined[0].z,
+                                           map_.world_depth);
+        for (std::int64_t k = k0; k <= k1; ++k)
+            for (std::int64_t i = i0; i <= i1; ++i)
+                draw_at(points, first, last, joined, static_cast<float>(i) * map_.world_width,
+                        static_cast<float>(k) * map_.world_depth);
+    }
 
 private:
-    struct Chord {
-        ScreenPoint from{}, to{};
-        std::uint32_t colour = 0;
-        std::array<ScreenPoint, kMostBetween> between{};
-        std::size_t count = 0;
-        bool open = false;
+    // A frame point in 1/65536 of a pixel.
+    struct Fixed {
+        std::int64_t x, y;
+    };
+    static constexpr float kOne = 65536.0f;
+
+    // The last position a short step set and its colour and way.
+    struct Pixel {
+        std::int64_t x, y;
+        std::uint32_t colour;
+        bool along_x;
     };
 
-    // Whether every point between lies within the tolerance of the line
-    // from `from` to `to`, and between its ends.
-    static bool holds(const Chord& chord, ScreenPoint to) {
-        const float ux = to.x - chord.from.x, uy = to.y - chord.from.y;
-        const float length2 = ux * ux + uy * uy;
-        const float tolerance2 = kChordTolerance * kChordTolerance;
-        for (std::size_t k = 0; k <= chord.count; ++k) {
-            const ScreenPoint& p = k < chord.count ? chord.between[k] : chord.to;
-            const float px = p.x - chord.from.x, py = p.y - chord.from.y;
-            const float along = px * ux + py * uy;
-            const float across = px * uy - py * ux;
-            if (!(along >= 0 && along <= length2 && across * across <= tolerance2 * length2)) return false;
+    // The first and the last repeat k of [lo, hi] (shifted by k * length)
+    // that meets [view_lo, view_hi].
+    static std::int64_t first_repeat(float hi, float view_lo, float length) {
+        return saturating_cast<std::int64_t>(std::ceil((view_lo - hi) / length));
+    }
+    static std::int64_t last_repeat(float lo, float view_hi, float length) {
+        return saturating_cast<std::int64_t>(std::floor((view_hi - lo) / length));
+    }
+    // The repeats of [lo, hi] that meet the view, at most kMostRepeats each
+    // side of the one that brings the run's first point nearest the centre
+    // (`to_centre` from it).
+    static std::pair<std::int64_t, std::int64_t> repeat_range(float lo, float hi, float view_lo, float view_hi,
+                                                              float to_centre, float length) {
+        std::int64_t first = first_repeat(hi, view_lo, length);
+        std::int64_t last = last_repeat(lo, view_hi, length);
+        if (last - first > 2 * kMostRepeats) {
+            const std::int64_t middle = saturating_cast<std::int64_t>(std::round(to_centre / length));
+            first = std::max(first, middle - kMostRepeats);
+            last = std::min(last, middle + kMostRepeats);
         }
-        return true;
+        return {first, last};
     }
 
-    void extend(Chord& chord, ScreenPoint from, ScreenPoint to, std::uint32_t colour) const {
-        // A step runs on from the chord when it starts where the chord ends
-        // (each end is placed on its own, so within a hair of it).
-        const bool runs_on = chord.open && chord.colour == colour && chord.count < kMostBetween &&
-                             std::fabs(from.x - chord.to.x) < 1e-3f && std::fabs(from.y - chord.to.y) < 1e-3f;
-        if (runs_on && holds(chord, to)) {
-            chord.between[chord.count++] = chord.to;
-            chord.to = to;
+    void draw_at(std::span<const MapTrackPoint> points, std::size_t first, std::size_t last,
+                 std::span<const WorldPoint> joined, float shift_x, float shift_z) const {
+        // The frame point of a joined position: the map's transform with the
+        // shift and the centre taken off first.
+        const float ox = shift_x - map_.centre.x, oz = shift_z - map_.centre.z;
+        const auto screen = [&](WorldPoint j) {
+            const float dx = j.x + ox, dz = j.z + oz;
+            return ScreenPoint{cx_ + a_ * dx - b_ * dz, cy_ - (b_ * dx + a_ * dz)};
+        };
+        const auto shifted = [&](WorldPoint j) { return WorldPoint{j.x + shift_x, j.z + shift_z}; };
+        Pixel end{std::numeric_limits<std::int64_t>::min(), 0, 0, false};
+        WorldPoint from = shifted(joined[0]);
+        ScreenPoint from_screen{};
+        bool from_placed = false;
+        for (std::size_t i = first; i < last; ++i) {
+            const WorldPoint j = joined[i - first + 1];
+            const WorldPoint to = shifted(j);
+            const MapTrackPoint& p = points[i];
+            // Both ends numbers, and the step's box meets the map's.
+            const bool seen = std::max(from.x, to.x) >= view_.x0 && std::min(from.x, to.x) <= view_.x1 &&
+                              std::max(from.z, to.z) >= view_.z0 && std::min(from.z, to.z) <= view_.z1;
+            if (seen && !p.breaks) {
+                if (!from_placed) from_screen = screen(joined[i - first]);
+                const ScreenPoint to_screen = screen(j);
+                step(from_screen, to_screen, p.colour, end);
+                from_screen = to_screen;
+                from_placed = true;
+            } else {
+                from_placed = false;
+                end.x = std::numeric_limits<std::int64_t>::min();
+            }
+            from = to;
+        }
+    }
+
+    // A step's line, as draw_line draws it: one position per pixel along
+    // its longer axis, each `width_` pixels across. A step that lies wholly
+    // inside the map is worked out in fixed point (its ends lie within the
+    // map's box of world positions, so within a few frames of the map), the
+    // position it shares with the step before it set once.
+    void step(ScreenPoint a, ScreenPoint b, std::uint32_t colour, Pixel& end) const {
+        // Ends too far off for fixed point go the general way (a map
+        // zoomed in beyond any use).
+        constexpr float kFar = 1e9f;
+        if (!(std::fabs(a.x) < kFar && std::fabs(a.y) < kFar && std::fabs(b.x) < kFar && std::fabs(b.y) < kFar)) {
+            end.x = std::numeric_limits<std::int64_t>::min();
+            draw_line(fb_, map_.area, a, b, thickness_, colour);
             return;
         }
-        flush(chord);
-        chord.from = from;
-        chord.to = to;
-        chord.colour = colour;
-        chord.open = true;
+        const Fixed fa{static_cast<std::int64_t>(a.x * kOne), static_cast<std::int64_t>(a.y * kOne)};
+        const Fixed fb{static_cast<std::int64_t>(b.x * kOne), static_cast<std::int64_t>(b.y * kOne)};
+        const std::int64_t ax = fa.x >> 16, ay = fa.y >> 16, bx = fb.x >> 16, by = fb.y >> 16;
+        const bool continues = ax == end.x && ay == end.y && colour == end.colour;
+        if (continues && ax == bx && ay == by) return;
+        const std::int64_t dx = fb.x - fa.x, dy = fb.y - fa.y;
+        const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+        const bool along_x = adx >= ady;
+        const std::int64_t count = ((along_x ? adx : ady) + 0xFFFF) >> 16;
+        if (count > kShortStep || std::min(ax, bx) < inner_left_ || std::max(ax, bx) > inner_right_ ||
+            std::min(ay, by) < inner_top_ || std::max(ay, by) > inner_bottom_) {
+            end.x = std::numeric_limits<std::int64_t>::min();
+            draw_line(fb_, map_.area, a, b, thickness_, colour);
+            return;
+        }
+        std::uint32_t* const pixels = fb_.pixels.data();
+        const auto stride = static_cast<std::int64_t>(fb_.width);
+        // Each position `width_` pixels across the step's way.
+        const std::int64_t across = along_x ? stride : 1;
+        const std::int64_t back = before_ * across;
+        const auto set = [&](std::int64_t x, std::int64_t y) {
+            std::uint32_t* p = pixels + y * stride + x - back;
+            *p = colour;
+            for (std::int64_t k = 1; k < width_; ++k) p[k * across] = colour;
+        };
+        // The ends where they lie (the first where the step before ended,
+        // unless it went the other way), the positions between a 1/count of
+        // the step apart.
+        if (!(continues && along_x == end.along_x)) set(ax, ay);
+        if (count > 1) {
+            const std::int64_t inverse = kInverse[static_cast<std::size_t>(count)];
+            const std::int64_t step_x = (dx * inverse) >> 16, step_y = (dy * inverse) >> 16;
+            std::int64_t x = fa.x + step_x, y = fa.y + step_y;
+            for (std::int64_t i = 1; i < count; ++i, x += step_x, y += step_y) set(x >> 16, y >> 16);
+        }
+        if (count > 0) set(bx, by);
+        end = {bx, by, colour, along_x};
     }
 
-    void flush(Chord& chord) const {
-        if (chord.open) draw_line(fb_, map_.area, chord.from, chord.to, thickness_, chord.colour);
-        chord.open = false;
-        chord.count = 0;
-    }
-
-    ScreenPoint screen(float x, float z) const {
-        const float dx = x - map_.centre.x, dz = z - map_.centre.z;
-        return {cx_ + a_ * dx - b_ * dz, cy_ - (b_ * dx + a_ * dz)};
-    }
+    // Steps longer than this many pixels (a zoomed-in map's) go the
+    // general way, which cuts them at the map first.
+    static constexpr std::int64_t kShortStep = 64;
+    // 65536 / n.
+    static constexpr std::array<std::int64_t, kShortStep + 1> kInverse = [] {
+        std::array<std::int64_t, kShortStep + 1> inverse{};
+        for (std::size_t n = 1; n < inverse.size(); ++n) inverse[n] = 65536 / static_cast<std::int64_t>(n);
+        return inverse;
+    }();
 
     Framebuffer& fb_;
     const MapTransform& map_;
     float thickness_;
     WorldBox view_;
-    bool one_repeat_;
     float cx_, cy_, a_, b_;
+    std::int64_t width_, before_;
+    std::int64_t inner_left_ = 0, inner_top_ = 0, inner_right_ = 0, inner_bottom_ = 0;
 };
+
+// A run's points on its line, worked out from the points alone.
+std::size_t join_run(std::span<const MapTrackPoint> points, std::size_t first, std::size_t last, float w, float d,
+                     std::span<WorldPoint> out) {
+    out[0] = {points[first - 1].x, points[first - 1].z};
+    for (std::size_t i = first; i < last; ++i)
+        out[i - first + 1] = joined_after(out[i - first], points[i - 1], points[i], w, d);
+    return last - first + 1;
+}
 
 }  // namespace
 
@@ -403,11 +503,15 @@ void draw_map_circle(Framebuffer& framebuffer, const MapTransform& map, WorldPoi
 void draw_map_track(Framebuffer& framebuffer, const MapTransform& map, std::span<const MapTrackPoint> points,
                     float thickness) {
     const Clip clip = map_clip(framebuffer, map);
-    if (clip.empty() || !usable(map) || points.size() < 2) return;
-    // In the runs a kept track's boxes cover, so that both draw the same.
+    if (clip.empty() || !usable(map) || points.size() < 2 || !std::isfinite(thickness)) return;
+    // In the runs a kept track keeps, so that both draw the same.
     const TrackSteps steps(framebuffer, map, thickness);
-    for (std::size_t first = 1; first < points.size(); first += MapTrack::kRun)
-        steps.draw(points, first, std::min(first + MapTrack::kRun, points.size()));
+    std::array<WorldPoint, MapTrack::kRun + 1> joined;
+    for (std::size_t first = 1; first < points.size(); first += MapTrack::kRun) {
+        const std::size_t last = std::min(first + MapTrack::kRun, points.size());
+        const std::size_t n = join_run(points, first, last, map.world_width, map.world_depth, joined);
+        steps.draw(points, first, last, std::span(joined).first(n), nullptr);
+    }
 }
 
 void MapTrack::push_back(const MapTrackPoint& point) {
@@ -416,11 +520,7 @@ void MapTrack::push_back(const MapTrackPoint& point) {
     // it, taken the short way, added to where that one was put. A point
     // after one that is not a number starts again where it lies.
     WorldPoint joined{point.x, point.z};
-    if (n > 0) {
-        const WorldPoint step = track_step(points_.back(), point, world_width_, world_depth_);
-        const WorldPoint after{joined_.back().x + step.x, joined_.back().z + step.z};
-        if (std::isfinite(after.x) && std::isfinite(after.z)) joined = after;
-    }
+    if (n > 0) joined = joined_after(joined_.back(), points_.back(), point, world_width_, world_depth_);
     const auto grow = [](Box& box, WorldPoint p) {
         box = {std::min(box.x0, p.x), std::min(box.z0, p.z), std::max(box.x1, p.x), std::max(box.z1, p.z)};
     };
@@ -462,21 +562,25 @@ void draw_map_track(Framebuffer& framebuffer, const MapTransform& map, const Map
     if (track.world_width() != map.world_width || track.world_depth() != map.world_depth)
         return draw_map_track(framebuffer, map, track.points(), thickness);
     const TrackSteps steps(framebuffer, map, thickness);
-    // A run whose box no repeat of brings near the map draws nothing there.
-    const WorldBox view = world_box(map, thickness + 2);
-    const auto meets = [](float lo, float hi, float view_lo, float view_hi, float length) {
-        return std::ceil((view_lo - hi) / length) <= std::floor((view_hi - lo) / length);
-    };
+    const std::span<const MapTrackPoint> points = track.points();
+    const std::span<const WorldPoint> kept = track.joined();
+    std::array<WorldPoint, MapTrack::kRun + 1> joined;
     const std::span<const MapTrack::Box> boxes = track.boxes();
     for (std::size_t r = 0; r < boxes.size(); ++r) {
         const MapTrack::Box& b = boxes[r];
-        // A box that is not a number is drawn the long way.
+        // A run whose box no repeat of brings near the map draws nothing
+        // there; a box that is not a number is drawn the long way.
         const bool finite = std::isfinite(b.x0 + b.x1 + b.z0 + b.z1);
-        if (finite && !(meets(b.x0, b.x1, view.x0, view.x1, map.world_width) &&
-                        meets(b.z0, b.z1, view.z0, view.z1, map.world_depth)))
-            continue;
+        if (finite && !steps.meets(b)) continue;
         const std::size_t first = r * MapTrack::kRun + 1;
-        steps.draw(track.points(), first, std::min(first + MapTrack::kRun, track.size()));
+        if (first >= points.size()) break;
+        const std::size_t last = std::min(first + MapTrack::kRun, points.size());
+        // The points as the track put them, but for the last, which starts
+        // the next run where it lies: this run's line goes on to it.
+        const std::size_t n = last - first + 1;
+        std::copy_n(kept.begin() + static_cast<std::ptrdiff_t>(first - 1), n - 1, joined.begin());
+        joined[n - 1] = joined_after(joined[n - 2], points[last - 2], points[last - 1], map.world_width, map.world_depth);
+        steps.draw(points, first, last, std::span(joined).first(n), &b);
     }
 }
 

@@ -152,9 +152,9 @@ struct MapTrackPoint {
 };
 
 // A track: each point joined to the one before it the short way round the
-// terrain, as the flight wraps, in the point's colour. Short steps that run
-// on in one colour are drawn as one line while the points between stay
-// within half a pixel of it.
+// terrain, as the flight wraps, in the point's colour. A step that starts
+// and ends in the pixel the step before it ended in, in its colour, adds
+// nothing and is passed over.
 void draw_map_track(Framebuffer& framebuffer, const MapTransform& map, std::span<const MapTrackPoint> points,
                     float thickness);
 
@@ -187,6 +187,10 @@ public:
         float x0, z0, x1, z1;
     };
     std::span<const Box> boxes() const { return boxes_; }
+    // Each point where its run's line puts it: the run's first point where
+    // it lies, each later one the step to it taken the short way from where
+    // the point before it was put.
+    std::span<const WorldPoint> joined() const { return joined_; }
 
 private:
     float world_width_, world_depth_;

@@ -57,6 +57,40 @@ float edge(ScreenPoint a, ScreenPoint b, ScreenPoint c) { return (b.x - a.x) * (
 
 bool finite(ScreenPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// The smallest whole number not below v, saturated: pixel_of's twin, for
+// the same reason (std::ceil is a call into the maths library).
+[[gnu::always_inline]] inline std::int64_t ceil_of(float v) {
+    constexpr float kReach = 1e15f;
+    if (!(v > -kReach && v < kReach)) return saturating_cast<std::int64_t>(v);
+    const auto i = static_cast<std::int64_t>(v);
+    return v > static_cast<float>(i) ? i + 1 : i;
+}
+
+// Mixes n pixels from p on with `colour` by `weight`, exactly as blend()
+// mixes one, four at a time where the processor allows: a tinted plate is
+// a few thousand pixels, and the frame pays for it every time. Kept out of
+// line: inlined into fill_box, it made fill_box's plain fills measurably
+// slower (a checkpoint's note, 5.2 us against 7.1).
+[[gnu::noinline]] void blend_pixels(std::uint32_t* p, std::size_t n, std::uint32_t colour, std::uint32_t weight) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Each channel widened to 16 bits: c * (256 - t) + k * t stays below
+    // 2^16, and its top byte is the channel blend() gives.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
+    const __m128i k = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour & 0xFFFFFFu)), zero);
+    const __m128i kt = _mm_mullo_epi16(k, _mm_set1_epi16(static_cast<short>(weight)));
+    const __m128i rgb = _mm_set1_epi32(0xFFFFFF);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), keep), kt), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), keep), kt), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_and_si128(_mm_packus_epi16(lo, hi), rgb));
+    }
+#endif
+    for (; i < n; ++i) p[i] = blend(p[i], colour, weight);
+}
+
 }  // namespace
 
 void draw_line(Framebuffer& fb, const PixelRect& clip, ScreenPoint a, ScreenPoint b, float thickness,
@@ -132,8 +166,8 @@ void fill_triangle(Framebuffer& fb, const PixelRect& clip, ScreenPoint a, Screen
             else if (c0 < 0) empty = true;
         }
         if (empty || lo > hi) continue;
-        const std::int64_t x0 = std::max(bb.left, saturating_cast<std::int64_t>(std::ceil(lo - 0.5f)));
-        const std::int64_t x1 = std::min(bb.right, saturating_cast<std::int64_t>(std::floor(hi - 0.5f)) + 1);
+        const std::int64_t x0 = std::max(bb.left, ceil_of(lo - 0.5f));
+        const std::int64_t x1 = std::min(bb.right, pixel_of(hi - 0.5f) + 1);
         if (x0 < x1) span(fb, bb, y, x0, x1, colour);
     }
 }
@@ -170,18 +204,22 @@ void fill_disc(Framebuffer& fb, const PixelRect& clip, ScreenPoint centre, float
         const float outer_half = half_width(radius, dy);
         if (outer_half < 0) continue;
         // Pixels whose centres lie within the span.
-        const std::int64_t xa = std::max(bb.left, saturating_cast<std::int64_t>(std::ceil(centre.x - outer_half - 0.5f)));
-        const std::int64_t xb = std::min(bb.right, saturating_cast<std::int64_t>(std::floor(centre.x + outer_half - 0.5f)) + 1);
+        const std::int64_t xa = std::max(bb.left, ceil_of(centre.x - outer_half - 0.5f));
+        const std::int64_t xb = std::min(bb.right, pixel_of(centre.x + outer_half - 0.5f) + 1);
+        if (xa >= xb) continue;
         const float inner_half = half_width(inner, dy);
         std::int64_t ia = xb, ib = xb;
         if (inner_half >= 0) {
-            ia = std::max(xa, saturating_cast<std::int64_t>(std::ceil(centre.x - inner_half - 0.5f)));
-            ib = std::min(xb, saturating_cast<std::int64_t>(std::floor(centre.x + inner_half - 0.5f)) + 1);
+            ia = std::max(xa, ceil_of(centre.x - inner_half - 0.5f));
+            ib = std::min(xb, pixel_of(centre.x + inner_half - 0.5f) + 1);
             ib = std::max(ib, ia);
         }
+        // The ring's pixels left of the inside, the inside, the ring's right.
         std::uint32_t* row = fb.pixels.data() + static_cast<std::size_t>(y) * fb.width;
-        for (std::int64_t x = xa; x < xb; ++x)
-            row[x] = x >= ia && x < ib ? blend(row[x], colour, std::min<std::uint32_t>(weight, 256)) : ring_colour;
+        const std::int64_t left_end = std::min(ia, xb);
+        fill_pixels(row + xa, static_cast<std::size_t>(left_end - xa), ring_colour);
+        blend_pixels(row + ia, static_cast<std::size_t>(ib - ia), colour, std::min<std::uint32_t>(weight, 256));
+        if (ib < xb) fill_pixels(row + ib, static_cast<std::size_t>(xb - ib), ring_colour);
     }
 }
 
@@ -195,7 +233,7 @@ void fill_box(Framebuffer& fb, const PixelRect& clip, std::int64_t x0, std::int6
         if (weight >= 256) {
             fill_pixels(row + x0, static_cast<std::size_t>(x1 - x0), colour);
         } else {
-            for (std::int64_t x = x0; x < x1; ++x) row[x] = blend(row[x], colour, weight);
+            blend_pixels(row + x0, static_cast<std::size_t>(x1 - x0), colour, weight);
         }
     }
 }
