@@ -16,10 +16,14 @@ void draw_frame_with_aids(Framebuffer& framebuffer, std::uint32_t text_scale, co
                           const FlightState& flight, const TrainingState& training,
                           const std::optional<ChaseRequest>& chase, ScreenPanel panel,
                           std::span<const std::string_view> hints, const AidsFrame& aids) {
+    // What is painted over afterwards need not be drawn beneath: the screen
+    // panel, or else the map, which paints every pixel of its square.
     PixelRect covered;
     if (panel != ScreenPanel::None)
         covered = PanelLayout::of(framebuffer.width, framebuffer.height, text_scale)
                       .within(framebuffer.width, framebuffer.height);
+    else if (aids.map && aids.map->layer)
+        covered = moving_map_area(framebuffer.width, framebuffer.height, text_scale, aids.map->size);
     const bool drawn_view = framebuffer.width >= kSmallestFrame && framebuffer.height >= kSmallestFrame;
     const bool ghosted = drawn_view && aids.ghost_model && aids.ghost;
     // With a ghost the view is drawn without the helicopter, which goes in

@@ -263,6 +263,42 @@ TEST(AidsFrame, WithoutAnyAidTheFrameIsDrawFramesOwn) {
     }
 }
 
+TEST(AidsFrame, TheViewUnderTheMapIsLeftOutAndNothingOfAnEarlierFrameShows) {
+    // The view is not drawn where the map paints every pixel: a frame with
+    // the map is the same whatever the framebuffer held before, at either
+    // size of the map, with a panel (which the view leaves out instead) or
+    // without, the map north up or turned.
+    std::mt19937_64 rng(17);
+    const Terrain terrain = test::hilly_terrain(256, 256, rng);
+    const AircraftModel model = test::random_model(rng, 40);
+    const auto route = parse_training_route(std::span(reinterpret_cast<const std::uint8_t*>(kBuiltInRoute.data()),
+                                                      kBuiltInRoute.size()))
+                           .value();
+    FlightState flight = flying(terrain, 0.7f);
+    const TrainingState training(route, flight);
+    const MapLayer layer(terrain);
+    for (const MapSize size : {MapSize::Corner, MapSize::Large}) {
+        for (const ScreenPanel panel : {ScreenPanel::None, ScreenPanel::Briefing}) {
+            AidsFrame aids;
+            aids.map = MovingMap{.layer = &layer,
+                                 .ground = nullptr,
+                                 .size = size,
+                                 .heading_up = panel == ScreenPanel::None,
+                                 .zoom = kDefaultMapZoom,
+                                 .start = start_position(terrain),
+                                 .track = nullptr,
+                                 .ghost_track = nullptr,
+                                 .ghost = std::nullopt};
+            const std::optional<ChaseRequest> chase(ChaseRequest{model, CameraOrbit{}, 0.4f});
+            Framebuffer black(640, 360), white(640, 360);
+            std::fill(white.pixels.begin(), white.pixels.end(), 0xFFFFFFu);
+            draw_frame_with_aids(black, 1, terrain, flight, training, chase, panel, kHudHintLines, aids);
+            draw_frame_with_aids(white, 1, terrain, flight, training, chase, panel, kHudHintLines, aids);
+            EXPECT_TRUE(test::same_pixels(black, white)) << static_cast<int>(size) << static_cast<int>(panel);
+        }
+    }
+}
+
 TEST(AidsFrame, TheGhostBehindThePlayersHelicopterNeverCoversItInFrontItDoes) {
     std::mt19937_64 rng(11);
     const Terrain terrain = test::flat_terrain(256, 256, 40, 3);
