@@ -460,20 +460,23 @@ private:
         }
     }
 
+    // A whole block's rows a register of the widest lanes at a time; a
+    // narrower block's with the plain fill.
     void write_sky_rows(const MarkerBlock& block, std::uint32_t* strip, std::uint32_t n, std::uint32_t top,
-                        std::uint32_t end, bool stream) {
-        if (stream) return stream_sky_rows(block, strip, top, end);
-        for (std::uint32_t r = top; r < end; ++r) fill_pixels(strip + r * fb_.width, n, block.sky_rows[r]);
-    }
-
-    void stream_sky_rows(const MarkerBlock& block, std::uint32_t* strip, std::uint32_t top, std::uint32_t end) const {
+                        std::uint32_t end, bool stream) const {
+        if (n != kBlockColumns) {
+            for (std::uint32_t r = top; r < end; ++r) fill_pixels(strip + r * fb_.width, n, block.sky_rows[r]);
+            return;
+        }
 #if defined(VH_AVX512_CODE)
-        if (level_ >= SimdLevel::Avx512) return lanes16::stream_sky_rows(strip, fb_.width, block.sky_rows, top, end);
+        if (level_ >= SimdLevel::Avx512)
+            return lanes16::sky_rows_of_block(strip, fb_.width, block.sky_rows, top, end, stream);
 #endif
 #if defined(VH_AVX2_CODE)
-        if (level_ >= SimdLevel::Avx2) return lanes8::stream_sky_rows(strip, fb_.width, block.sky_rows, top, end);
+        if (level_ >= SimdLevel::Avx2)
+            return lanes8::sky_rows_of_block(strip, fb_.width, block.sky_rows, top, end, stream);
 #endif
-        lanes4::stream_sky_rows(strip, fb_.width, block.sky_rows, top, end);
+        lanes4::sky_rows_of_block(strip, fb_.width, block.sky_rows, top, end, stream);
     }
 
     void resolve_markers(const MarkerBlock& block, const ResolvedRows& rows) const {
