@@ -55,6 +55,14 @@ GhostModel::GhostModel(const AircraftModel& model)
         const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
         const float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
         areas_.push_back(0.5f * std::hypot(uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx));
+        const float facing = facing_[areas_.size() - 1];
+        if (t.spin != PartSpin::Fixed || facing == 0) {
+            fronts_.push_back({0, 0, 0, -1});
+            continue;
+        }
+        const float nx = facing * (uy * vz - uz * vy), ny = facing * (uz * vx - ux * vz), nz = facing * (ux * vy - uy * vx);
+        fronts_.push_back({nx, ny, nz,
+                           nx * (a.x + t.offset[0]) + ny * (a.y + t.offset[1]) + nz * (a.z + t.offset[2])});
     }
     // A spinning part reaches as far as its offset and its vertex together.
     for (const ModelTriangle& t : model.triangles)
@@ -105,9 +113,14 @@ std::optional<GhostOnFrame> GhostModel::draw(Framebuffer& framebuffer, const Ter
     // less than the player's own helicopter.
     const float nearest = (ahead - radius_) / camera.focal;
     const float smallest = kSmallestArea * nearest * nearest;
+    // The eye in the model's units: the ghost's backs that face it are left
+    // out before they are placed, the rotors' once they are on the frame.
+    const float eye_x = (camera.eye_x - at->x) * hc - (camera.eye_z - at->z) * hs;
+    const float eye_z = (camera.eye_x - at->x) * hs + (camera.eye_z - at->z) * hc;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < lighter_.triangles.size(); ++i) {
-        if (areas_[i] < smallest) continue;
+        const Front& front = fronts_[i];
+        if (areas_[i] < smallest || !(front.x * eye_x + front.y * drop + front.z * eye_z > front.at)) continue;
         const ModelTriangle& from = lighter_.triangles[i];
         const auto& [a, b, c] = from.vertices;
         F4 x{a.x, b.x, c.x, a.x}, y{a.y, b.y, c.y, a.y}, z{a.z, b.z, c.z, a.z};

@@ -70,6 +70,14 @@ private:
     std::vector<FrameTriangle> on_frame_;  // one for each of the model's triangles
     std::vector<std::int8_t> facing_;      // each triangle's, as closed_surface_facing gives it
     std::vector<float> areas_;  // each triangle's, in world units
+    // A fixed triangle on a closed surface faces an eye at e (in the model's
+    // units, about its origin) when front . e > front_at: its outward normal
+    // and where that meets its plane. The others are (0, 0, 0), -1: facing
+    // always, their backs found on the frame.
+    struct Front {
+        float x, y, z, at;
+    };
+    std::vector<Front> fronts_;
     float radius_ = 0;
 };
 
