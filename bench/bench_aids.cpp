@@ -1,9 +1,10 @@
 // What the training aids cost a frame: each pose of bench_render drawn with
 // every aid off, exactly as the program draws it, and with every aid on: the
 // heading cue, the corner map with a minute of track and the best run's whole
-// track, the ghost a second ahead on the same line of sight (the case that
-// draws the most), and a checkpoint's note. After the run the best time of
-// each pose with the aids on is printed as a multiple of its time without.
+// track, the ghost a second ahead on the same line of sight (nearer the
+// camera it would draw more), and a checkpoint's note. After the run the
+// best time of each pose with the aids on is printed as a multiple of its
+// time without.
 //
 // The budget: with every aid on, the worst pose at 1280 x 720 costs at most
 // a tenth more.
