@@ -50,12 +50,13 @@ GhostModel::GhostModel(const AircraftModel& model)
         }
         m.texture = found->second;
     }
-    for (const ModelTriangle& t : model.triangles) {
+    for (std::size_t i = 0; i < model.triangles.size(); ++i) {
+        const ModelTriangle& t = model.triangles[i];
         const auto& [a, b, c] = t.vertices;
         const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
         const float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
         areas_.push_back(0.5f * std::hypot(uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx));
-        const float facing = facing_[areas_.size() - 1];
+        const float facing = facing_[i];
         if (t.spin != PartSpin::Fixed || facing == 0) {
             fronts_.push_back({0, 0, 0, -1});
             continue;

@@ -46,9 +46,6 @@ F4 splat(float v) { return F4{v, v, v, v}; }
 // that texel coordinates and indices are exact in floats.
 constexpr std::size_t kMaxTexels = std::size_t{1} << 24;
 
-using ProjectedVertex = FrameVertex;
-using ProjectedTriangle = FrameTriangle;
-
 struct Trig {
     float sin, cos;
 };
@@ -166,7 +163,7 @@ void check_texture(const IndexedImage& texture) {
 
 // Draws the triangles over the depth area of their screen rectangle, whose
 // columns and rows are the extents given.
-void draw_in_rectangle(std::span<const ProjectedTriangle> triangles, std::span<const ModelMaterial> materials,
+void draw_in_rectangle(std::span<const FrameTriangle> triangles, std::span<const ModelMaterial> materials,
                        Framebuffer& framebuffer, const Extent& xs, const Extent& ys, const PixelRect& covered,
                        Shading shading) {
     const std::uint32_t w = framebuffer.width;
@@ -240,13 +237,13 @@ void draw_aircraft(const AircraftModel& model, Framebuffer& framebuffer, float h
     const Trig yaw{std::sin(view_yaw), std::cos(view_yaw)};
     const float half_width = static_cast<float>(framebuffer.width) * 0.5f;
 
-    std::vector<ProjectedTriangle> projected;
+    std::vector<FrameTriangle> projected;
     projected.reserve(model.triangles.size());
     Extent xs, ys;
     for (const ModelTriangle& t : model.triangles) {
         VH_VERIFY(t.material < model.materials.size());
         const Projection v = project(t, rotor, yaw, half_width, horizon, focal, eye_height, distance);
-        ProjectedTriangle& p = projected.emplace_back();
+        FrameTriangle& p = projected.emplace_back();
         p.material = t.material;
         for (std::size_t i = 0; i < 3; ++i) p.vertices[i] = {v.sx[i], v.sy[i], v.depth[i], t.vertices[i].u, t.vertices[i].v};
         xs.add(v.sx);
