@@ -48,6 +48,22 @@ std::optional<float> number(std::string_view text) {
     return v;
 }
 
+// A number as the writer puts it, `decimals` after the point, taken as the
+// value the written text reads back as: the checks are then made on what a
+// kept run holds, so a run that passes them passes again once written and
+// read (a file may hold more decimals than the writer keeps, and legs that
+// add up before their rounding need not after it).
+float as_written(float value, int decimals) {
+    std::string written;
+    append_number(written, value, decimals);
+    return number(written).value_or(value);
+}
+std::optional<float> number(std::string_view text, int decimals) {
+    const std::optional<float> read = number(text);
+    if (!read) return std::nullopt;
+    return as_written(*read, decimals);
+}
+
 std::optional<std::uint64_t> hex_number(std::string_view text) {
     std::uint64_t v = 0;
     if (text.size() != 16) return std::nullopt;
@@ -145,7 +161,7 @@ TextResult<BestRun> parse_best_run(std::string_view text) {
         }
         case Expect::Total: {
             // A missing or unreadable number counts as 0, which is refused too.
-            const float total = w.size() == 2 && w[0] == "total" ? number(w[1]).value_or(0.0f) : 0.0f;
+            const float total = w.size() == 2 && w[0] == "total" ? number(w[1], 3).value_or(0.0f) : 0.0f;
             if (!(total > 0)) return fail("expected total and a time above 0");
             run.total = total;
             expect = Expect::Leg;
@@ -153,7 +169,7 @@ TextResult<BestRun> parse_best_run(std::string_view text) {
         }
         case Expect::Leg:
             if (w.size() == 2 && w[0] == "leg") {
-                const std::optional<float> leg = number(w[1]);
+                const std::optional<float> leg = number(w[1], 3);
                 if (!leg || *leg < 0) return fail("expected leg and a time");
                 if (run.legs.size() == kMaxBestRunLegs) return fail("more legs than a route has");
                 run.legs.push_back(*leg);
@@ -168,7 +184,7 @@ TextResult<BestRun> parse_best_run(std::string_view text) {
             if (w.size() != 6 || w[0] != "sample") return fail("expected sample and five numbers");
             std::array<float, 5> v{};
             for (std::size_t i = 0; i < 5; ++i) {
-                const std::optional<float> n = number(w[i + 1]);
+                const std::optional<float> n = number(w[i + 1], i == 4 ? 4 : 3);
                 if (!n) return fail("expected sample and five numbers");
                 v[i] = *n;
             }
@@ -176,7 +192,8 @@ TextResult<BestRun> parse_best_run(std::string_view text) {
             if (s.time < 0 || (!run.track.empty() && s.time < run.track.back().time) || s.time > run.total + 1.0f)
                 return fail("a sample out of the order of time");
             if (s.altitude < kMinAltitude || s.altitude > kMaxAltitude) return fail("an altitude out of range");
-            if (s.heading < 0 || s.heading > kTwoPi) return fail("a heading out of range");
+            // A heading just short of a whole turn is written as one.
+            if (s.heading < 0 || s.heading > as_written(kTwoPi, 4)) return fail("a heading out of range");
             if (run.track.size() == kMaxBestRunSamples) return fail("too many samples");
             run.track.push_back(s);
             continue;

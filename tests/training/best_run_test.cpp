@@ -44,6 +44,37 @@ TEST(BestRun, WrittenAndReadBackTheSame) {
     EXPECT_TRUE(parse_best_run(crlf));
 }
 
+TEST(BestRun, WhatIsReadIsReadAgainOnceWritten) {
+    // Read as the writer keeps it (three decimals, four for the heading), so
+    // that what passes the checks passes again once written: legs that add
+    // up to the total only before their rounding are refused at once, a
+    // heading just short of a whole turn (written as one) is kept.
+    struct Case {
+        const char* name;
+        std::string legs, sample;
+        bool kept;
+    } cases[] = {
+        {"legs apart once rounded", "leg 1.250\nleg 2.251700\n", "sample 0.200 462.800 1021.500 4.000 0.3400\n",
+         false},
+        {"heading near a turn", "leg 1.250\nleg 2.250\n", "sample 0.200 462.800 1021.500 4.000 6.28317\n", true},
+        {"more decimals", "leg 1.2504999\nleg 2.2495\n", "sample 0.20049 462.80051 1021.5 4.0004 0.34004\n", true},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "# varnholt3-mvp best run\nformat 1\nroute 3f09c2d1aa71b5e0\nterrain "
+                                 "8d2c0b7e11f4a963\ntotal 3.500\n" + c.legs + c.sample;
+        const auto run = parse_best_run(text);
+        ASSERT_EQ(run.has_value(), c.kept) << c.name;
+        if (!run) {
+            EXPECT_NE(run.error().find("the legs do not add up"), std::string::npos) << run.error();
+            continue;
+        }
+        const std::string written = best_run_text(*run);
+        const auto again = parse_best_run(written);
+        ASSERT_TRUE(again) << c.name << ": " << again.error();
+        EXPECT_EQ(best_run_text(*again), written) << c.name;
+    }
+}
+
 TEST(BestRun, AnythingElseIsRefusedWithWhereAndWhy) {
     const std::string good = best_run_text(sample_run());
     const auto replaced = [&](std::string_view what, std::string_view with) {
