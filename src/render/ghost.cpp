@@ -142,8 +142,8 @@ std::optional<GhostOnFrame> GhostModel::draw(Framebuffer& framebuffer, const Ter
         const F4 depth = ahead - x * turn_sin + z * turn_cos;
         const F4 scale = camera.focal / depth;
         const F4 sx = half_width + right * scale, sy = camera.horizon + (drop - y) * scale;
-        if (facing_[i] != 0) {
-            // The back of a closed surface is hidden by its front.
+        if (facing_[i] != 0 && from.spin != PartSpin::Fixed) {
+            // A rotor's back: the fixed parts' were left out above.
             const float area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
             if (area * static_cast<float>(facing_[i]) < 0) continue;
         }

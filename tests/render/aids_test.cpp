@@ -41,6 +41,12 @@ std::size_t pixels_of(const Framebuffer& fb, std::uint32_t colour, std::uint32_t
     return n;
 }
 
+TrainingRoute built_in_route() {
+    return parse_training_route(
+               std::span(reinterpret_cast<const std::uint8_t*>(kBuiltInRoute.data()), kBuiltInRoute.size()))
+        .value();
+}
+
 FlightState flying(const Terrain& terrain, float heading, float altitude = 10) {
     FlightState f = place_at_start(terrain);
     f.heading = heading;
@@ -246,9 +252,7 @@ TEST(AidsFrame, WithoutAnyAidTheFrameIsDrawFramesOwn) {
     std::mt19937_64 rng(3);
     const Terrain terrain = test::hilly_terrain(256, 256, rng);
     const AircraftModel model = test::random_model(rng, 30);
-    const auto route = parse_training_route(std::span(reinterpret_cast<const std::uint8_t*>(kBuiltInRoute.data()),
-                                                      kBuiltInRoute.size()))
-                           .value();
+    const TrainingRoute route = built_in_route();
     FlightState flight = flying(terrain, 0.3f);
     const TrainingState training(route, flight);
     for (const ScreenPanel panel : {ScreenPanel::None, ScreenPanel::Briefing, ScreenPanel::Completion}) {
@@ -271,9 +275,7 @@ TEST(AidsFrame, TheViewUnderTheMapIsLeftOutAndNothingOfAnEarlierFrameShows) {
     std::mt19937_64 rng(17);
     const Terrain terrain = test::hilly_terrain(256, 256, rng);
     const AircraftModel model = test::random_model(rng, 40);
-    const auto route = parse_training_route(std::span(reinterpret_cast<const std::uint8_t*>(kBuiltInRoute.data()),
-                                                      kBuiltInRoute.size()))
-                           .value();
+    const TrainingRoute route = built_in_route();
     FlightState flight = flying(terrain, 0.7f);
     const TrainingState training(route, flight);
     const MapLayer layer(terrain);
@@ -303,9 +305,7 @@ TEST(AidsFrame, TheGhostBehindThePlayersHelicopterNeverCoversItInFrontItDoes) {
     std::mt19937_64 rng(11);
     const Terrain terrain = test::flat_terrain(256, 256, 40, 3);
     AircraftModel model = test::random_model(rng, 60);
-    const auto route = parse_training_route(std::span(reinterpret_cast<const std::uint8_t*>(kBuiltInRoute.data()),
-                                                      kBuiltInRoute.size()))
-                           .value();
+    const TrainingRoute route = built_in_route();
     FlightState flight = flying(terrain, 0);
     const TrainingState training(route, flight);
     GhostModel ghost(model);
